@@ -4,8 +4,10 @@
 
 #include <QStringList>
 
+class QWidget;
+
 // The dialog facility on Qt widgets: QMessageBox for messages and the error box, QFileDialog for
-// opening a file. Every dialog is modal and parented to the active window.
+// opening a file. Every dialog is modal and parented to dialogParent().
 class TQtDialogService : public IDialogService {
 public:
   // Caption and icon by kind; the requested buttons in the order Yes, Yes to All, No, No to All,
@@ -19,6 +21,12 @@ public:
   // Caption "Error", error icon, one OK button.
   void ShowError(const QString& text) override;
 };
+
+// The window a dialog opens over: the active window; when none is active (a generation run asks
+// one question after another without going back to the event loop, so nothing is activated again
+// once a box has closed), the topmost modal dialog, else the visible main window. Without it the
+// next box would open on its own in the middle of the screen, apart from the program's window.
+QWidget* dialogParent();
 
 // "Desc|pat;pat|Desc|pat" as Qt's name filters, one per entry: "Desc (pat pat)". A description
 // that already ends with its patterns in parentheses is kept as it is, with ";" turned into blanks
