@@ -78,8 +78,12 @@ settings "$work/ro/windows.ini" "$work/ro/out/MyApp.png" windows
 chmod a+r "$work/ro"/*.ini
 chmod 555 "$work/ro/out"
 chmod o+x "$work" "$work/ro"
+chmod -R a+rX "$work/pictures"
+# The clone may lie in a folder other users cannot enter (a home folder of mode 700, mktemp -d): the
+# user nobody runs a copy of the Linux build from the work folder.
+install -m 755 "$linux" "$work/ro/Vellumark"
 ro_status_l=0 ro_status_w=0
-"${as_user[@]}" "$linux" --generate --settings "$work/ro/linux.ini" --overwrite=all >/dev/null 2>"$work/ro/l.err" || ro_status_l=$?
+"${as_user[@]}" "$work/ro/Vellumark" --generate --settings "$work/ro/linux.ini" --overwrite=all >/dev/null 2>"$work/ro/l.err" || ro_status_l=$?
 "${as_user[@]}" env WINEPREFIX="$work/nobody/wineprefix" "$wine" wineboot --init >/dev/null 2>&1 || true
 "${as_user[@]}" env WINEPREFIX="$work/nobody/wineprefix" sh -c "cd '$exe_dir' && '$wine' ./Vellumark.exe --generate \
   --settings '$(winpath "$work/ro/windows.ini")' --overwrite=all" >/dev/null 2>"$work/ro/w.err" || ro_status_w=$?
