@@ -311,7 +311,7 @@ void TRatioFrame::buildControls() {
   sbSelectAll->setIcon(selectAllGlyph());
   sbSelectAll->setAutoRaise(true);
   sbSelectAll->setToolTip(
-      QStringLiteral("Select all: the largest part of the picture in this ratio, centred"));
+      QStringLiteral("Select all: the largest part of the picture in this ratio, from its top-left corner"));
 
   Label2 = new QLabel(GroupBox1);
   Label2->setObjectName(QStringLiteral("Label2"));

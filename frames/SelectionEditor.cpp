@@ -415,7 +415,7 @@ QLayout* TSelectionEditor::buildToolRow(bool square) {
     row->addWidget(b);
   };
   button(btnSelectAll, QStringLiteral("Select all"),
-         QStringLiteral("The largest part of the picture in this ratio, centred"));
+         QStringLiteral("The largest part of the picture in this ratio, from its top-left corner"));
   button(btnFit, QStringLiteral("Fit"), QStringLiteral("Show the whole picture (Ctrl+0)"));
   button(btnActual, QStringLiteral("100 %"), QStringLiteral("One screen pixel per picture pixel (Ctrl+1)"));
   button(btnZoomIn, QStringLiteral("Zoom in"), QStringLiteral("Zoom in around the mouse (Ctrl++ or Ctrl+wheel)"));
@@ -459,7 +459,7 @@ void TSelectionEditor::connectControls() {
     connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { takeField(box); });
     box->installEventFilter(this);
   }
-  connect(btnSelectAll, &QPushButton::clicked, this, [this] { Canvas->SetSelection(largestCentred(FPicture, FRatio)); });
+  connect(btnSelectAll, &QPushButton::clicked, this, [this] { Canvas->SetSelection(largestAtTopLeft(FPicture, FRatio)); });
   connect(btnFit, &QPushButton::clicked, Canvas, &TEditorCanvas::ZoomToFit);
   connect(btnActual, &QPushButton::clicked, Canvas, &TEditorCanvas::ZoomActual);
   connect(btnZoomIn, &QPushButton::clicked, Canvas, &TEditorCanvas::ZoomIn);

@@ -27,9 +27,10 @@ struct TPictureSize {
   int Height = 0;
 };
 
-// The largest region of the ratio inside the picture, centred (select-all): the picture's full
-// height when that fits, otherwise its full width. An empty picture gives an empty rectangle.
-TPictureRect largestCentred(TPictureSize picture, double ratio);
+// The largest region of the ratio inside the picture, anchored at its top-left corner (select-all):
+// the picture's full height at its left edge when that fits, otherwise its full width at its top
+// edge. A picture of the ratio is taken whole. An empty picture gives an empty rectangle.
+TPictureRect largestAtTopLeft(TPictureSize picture, double ratio);
 
 // A selection in preview coordinates in picture pixels, through the image rectangle the picture
 // lies on; and back, rounded to float once per coordinate.

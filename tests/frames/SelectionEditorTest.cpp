@@ -153,12 +153,12 @@ TEST_F(SelectionEditorTest, EscapeCancelsTheDragThenTheEditor) {
   TSelectionEditor* e = openEditor(*f);
   ASSERT_NE(e, nullptr);
   const TPictureRect start = e->Selection();
-  EXPECT_EQ(start, (TPictureRect{50, 0, 350, 300})) << "the frame's select-all, centred";
+  EXPECT_EQ(start, (TPictureRect{0, 0, 300, 300})) << "the frame's select-all, the left square";
   QWidget* vp = e->Canvas->viewport();
-  const QPoint corner = viewPoint(e, 350, 300);
+  const QPoint corner = viewPoint(e, 300, 300);
   QTest::mousePress(vp, Qt::LeftButton, {}, corner);
   QTest::mouseMove(vp, corner - QPoint(100, 100));
-  EXPECT_EQ(e->Selection(), (TPictureRect{50, 0, 250, 200}));
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 200, 200}));
   EXPECT_EQ(e->edWidth->value(), 200) << "the fields follow the drag";
   QTest::keyClick(e->Canvas, Qt::Key_Escape);
   EXPECT_EQ(e->Selection(), start);
@@ -167,7 +167,7 @@ TEST_F(SelectionEditorTest, EscapeCancelsTheDragThenTheEditor) {
   QTest::mouseRelease(vp, Qt::LeftButton, {}, corner - QPoint(150, 150));
   EXPECT_EQ(e->Selection(), start) << "the rest of the cancelled drag does nothing";
   // A change, then Escape with no drag: the editor is cancelled.
-  QTest::keyClick(e->Canvas, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(e->Canvas, Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_NE(e->Selection(), start);
   QPointer<TSelectionEditor> guard(e);
   QTest::keyClick(e->Canvas, Qt::Key_Escape);
@@ -255,7 +255,7 @@ TEST_F(SelectionEditorTest, FieldsPlaceTheSelectionAndTheSizeLineFollows) {
     QTest::keyClick(box, Qt::Key_Return);
   };
   type(e->edWidth, QStringLiteral("500"));
-  EXPECT_EQ(e->Selection(), (TPictureRect{200, 0, 700, 500})) << "the top-left corner stays";
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 500, 500})) << "the top-left corner stays";
   EXPECT_TRUE(e->isVisible()) << "Enter in a field takes the value, it does not close the editor";
   EXPECT_EQ(e->lbSize->text(), QStringLiteral("500 x 500 pixels of the picture; the largest output is 1024 x 1024"));
   EXPECT_EQ(e->lbSize->styleSheet(), QStringLiteral("color: #8a4b00;"));
@@ -274,9 +274,9 @@ TEST_F(SelectionEditorTest, FieldsPlaceTheSelectionAndTheSizeLineFollows) {
   EXPECT_EQ(e->Selection(), (TPictureRect{399, 0, 1589, 1190}));
   QTest::keyClick(e->Canvas, Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(e->Selection(), (TPictureRect{399, 10, 1589, 1200}));
-  // The editor's select-all: the largest square, centred.
+  // The editor's select-all: the largest square, at the top-left corner.
   QTest::mouseClick(e->btnSelectAll, Qt::LeftButton);
-  EXPECT_EQ(e->Selection(), (TPictureRect{200, 0, 1400, 1200}));
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 1200, 1200}));
   e->reject();
 }
 
