@@ -393,7 +393,7 @@ TSelectionEditor::TSelectionEditor(QWidget* parent, const TRatioGroup& group, QS
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(Buttons);
   Canvas->SetSelection(FInitial);
-  showSelection();
+  selectionChanged();
   connectControls();
   placeOnScreen();
   Canvas->setFocus();
@@ -454,7 +454,7 @@ QLayout* TSelectionEditor::buildFieldRow() {
 }
 
 void TSelectionEditor::connectControls() {
-  connect(Canvas, &TEditorCanvas::SelectionChanged, this, [this] { showSelection(); });
+  connect(Canvas, &TEditorCanvas::SelectionChanged, this, [this] { selectionChanged(); });
   for (QDoubleSpinBox* box : {edX, edY, edWidth}) {
     connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { takeField(box); });
     box->installEventFilter(this);
@@ -502,6 +502,14 @@ void TSelectionEditor::placeOnScreen() {
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void TSelectionEditor::selectionChanged() {
+  // A selection the fields did not place (a drag, a key, select-all) starts the typing afresh.
+  const TPictureRect s = Canvas->Selection();
+  if (!(s == FPlacedByFields))
+    FTyped = {s.Left, s.Top, s.Width()};
+  showSelection();
+}
+
 void TSelectionEditor::showSelection() {
   const TPictureRect s = Canvas->Selection();
   for (QDoubleSpinBox* box : {edX, edY, edWidth})
@@ -521,12 +529,13 @@ void TSelectionEditor::showSelection() {
 }
 
 void TSelectionEditor::takeField(QDoubleSpinBox* field) {
-  // Only the field changed is read: the others show rounded values of the selection.
-  const TPictureRect s = Canvas->Selection();
-  const double x = field == edX ? edX->value() : s.Left;
-  const double y = field == edY ? edY->value() : s.Top;
-  const double width = field == edWidth ? edWidth->value() : s.Width();
-  Canvas->SetSelection(placedAt(x, y, width, FRatio, FPicture));
+  // Only the field changed is read: the others show rounded values, and the values typed in them
+  // before (or the selection's own) count as they were taken. The three are placed at once, the
+  // position held inside the picture against the new width.
+  double& typed = field == edX ? FTyped.X : field == edY ? FTyped.Y : FTyped.Width;
+  typed = field->value();
+  FPlacedByFields = placedAt(FTyped.X, FTyped.Y, FTyped.Width, FRatio, FPicture);
+  Canvas->SetSelection(FPlacedByFields);
   // A value the picture does not allow shows as the one taken.
   showSelection();
 }

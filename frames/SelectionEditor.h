@@ -106,6 +106,10 @@ private:
 // X, Y and width in picture pixels (the height follows the ratio), the line giving the selection's
 // size against the largest output, and OK and Cancel. It changes nothing itself: the owner takes
 // Selection() when it is accepted.
+//
+// The three fields are taken together: a value typed counts with the others typed since the
+// selection last changed in another way, and the three are placed at once, so the order they are
+// typed in does not matter.
 class TSelectionEditor : public QDialog {
   Q_OBJECT
 public:
@@ -142,7 +146,9 @@ private:
   QLayout* buildFieldRow();
   void connectControls();
   void placeOnScreen();
-  // The fields and the size line follow the selection; a field's new value places it.
+  // The fields and the size line follow the selection; a field's new value places it with the
+  // values typed before it.
+  void selectionChanged();
   void showSelection();
   void takeField(QDoubleSpinBox* field);
 
@@ -150,4 +156,10 @@ private:
   double FRatio;
   QSize FLargestOutput;
   TPictureRect FInitial;
+  // The fields' values as typed since the selection last changed in another way, the selection's
+  // own before that, and the selection they placed.
+  struct TFieldValues {
+    double X = 0, Y = 0, Width = 0;
+  } FTyped;
+  TPictureRect FPlacedByFields;
 };

@@ -280,6 +280,39 @@ TEST_F(SelectionEditorTest, FieldsPlaceTheSelectionAndTheSizeLineFollows) {
   e->reject();
 }
 
+// The fields are taken together: a position typed with a size it does not fit, and then the size
+// it fits, gives the same selection as the size typed first, whatever the order.
+TEST_F(SelectionEditorTest, FieldsTypedInEitherOrderGiveTheSameSelection) {
+  auto f = frameWith(picture(1600, 1200));
+  TSelectionEditor* e = openEditor(*f, 0.25);
+  ASSERT_NE(e, nullptr);
+  const auto type = [](QDoubleSpinBox* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  const struct Row {
+    const char* what;
+    TPictureRect start;
+    QDoubleSpinBox* position;
+    QString at, width;
+    TPictureRect expected;
+  } rows[] = {
+      {"a larger X with a smaller width", {0, 0, 1200, 1200}, e->edX, "1300", "300", {1300, 0, 1600, 300}},
+      {"a larger Y with a smaller width", {0, 0, 1200, 1200}, e->edY, "1000", "200", {0, 1000, 200, 1200}},
+      {"a smaller X with a larger width", {1000, 100, 1500, 600}, e->edX, "200", "900", {200, 100, 1100, 1000}},
+  };
+  for (const Row& r : rows)
+    for (const bool positionFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << r.what << (positionFirst ? ", position first" : ", width first"));
+      e->Canvas->SetSelection(r.start);  // as a drag would leave it: the typing starts afresh
+      type(positionFirst ? r.position : e->edWidth, positionFirst ? r.at : r.width);
+      type(positionFirst ? e->edWidth : r.position, positionFirst ? r.width : r.at);
+      EXPECT_EQ(e->Selection(), r.expected);
+    }
+  e->reject();
+}
+
 // OK stores the selection set in the editor at once, as one undo step; Cancel stores nothing. A
 // new frame on the same settings file (a restart) brings it back within half a picture pixel, and
 // so does what the run reads from it.
