@@ -377,6 +377,7 @@ void TEditorCanvas::focusOutEvent(QFocusEvent* e) {
 TSelectionEditor::TSelectionEditor(QWidget* parent, const TRatioGroup& group, QSize largestOutput)
     : QDialog(parent),
       FPicture(group.PictureSize()),
+      FFile{group.Picture.SizeInFile().width(), group.Picture.SizeInFile().height()},
       FRatio(group.PictureRatio()),
       FLargestOutput(largestOutput),
       FInitial(group.PictureSelection()) {
@@ -390,6 +391,8 @@ TSelectionEditor::TSelectionEditor(QWidget* parent, const TRatioGroup& group, QS
   layout->addLayout(buildToolRow(group.RatioWidth() == group.RatioHeight()));
   layout->addWidget(Canvas, 1);
   layout->addLayout(buildFieldRow());
+  if (QLabel* note = buildReductionNote(group.Picture))
+    layout->addWidget(note);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(Buttons);
   Canvas->SetSelection(FInitial);
@@ -399,8 +402,11 @@ TSelectionEditor::TSelectionEditor(QWidget* parent, const TRatioGroup& group, QS
   Canvas->setFocus();
 }
 
-QString TSelectionEditor::SizeLine(int selectedWidth, int selectedHeight, QSize largestOutput) {
-  QString line = QStringLiteral("%1 x %2 pixels of the picture").arg(selectedWidth).arg(selectedHeight);
+QString TSelectionEditor::SizeLine(int selectedWidth, int selectedHeight, QSize largestOutput, bool reduced) {
+  QString line = QStringLiteral("%1 x %2 pixels of the %3picture")
+                     .arg(selectedWidth)
+                     .arg(selectedHeight)
+                     .arg(reduced ? QStringLiteral("reduced ") : QString());
   if (!largestOutput.isEmpty())
     line += QStringLiteral("; the largest output is %1 x %2").arg(largestOutput.width()).arg(largestOutput.height());
   return line;
@@ -442,15 +448,26 @@ QLayout* TSelectionEditor::buildFieldRow() {
     row->addWidget(caption);
     row->addWidget(box);
   };
-  field(edX, QStringLiteral("&X:"), 0, FPicture.Width, QStringLiteral("Left edge of the selection, in picture pixels"));
-  field(edY, QStringLiteral("&Y:"), 0, FPicture.Height, QStringLiteral("Top edge of the selection, in picture pixels"));
-  field(edWidth, QStringLiteral("&Width:"), MinSelectionSide, FPicture.Width,
+  // In the pixels of the picture's file, which the user knows it by.
+  field(edX, QStringLiteral("&X:"), 0, FFile.Width, QStringLiteral("Left edge of the selection, in picture pixels"));
+  field(edY, QStringLiteral("&Y:"), 0, FFile.Height, QStringLiteral("Top edge of the selection, in picture pixels"));
+  field(edWidth, QStringLiteral("&Width:"), MinSelectionSide, FFile.Width,
         QStringLiteral("Width of the selection in picture pixels; the height follows the ratio"));
   lbSize = new QLabel(this);
   lbSize->setObjectName(QStringLiteral("lbSize"));
   row->addSpacing(12);
   row->addWidget(lbSize, 1);
   return row;
+}
+
+QLabel* TSelectionEditor::buildReductionNote(const TKeptPicture& picture) {
+  const QString note = reductionNote(picture);
+  if (note.isEmpty())
+    return nullptr;
+  lbReduced = new QLabel(note + QStringLiteral(" X, Y and Width are in the pixels of the picture's file."), this);
+  lbReduced->setObjectName(QStringLiteral("lbReduced"));
+  lbReduced->setWordWrap(true);
+  return lbReduced;
 }
 
 void TSelectionEditor::connectControls() {
@@ -514,16 +531,16 @@ void TSelectionEditor::showSelection() {
   const TPictureRect s = Canvas->Selection();
   for (QDoubleSpinBox* box : {edX, edY, edWidth})
     box->blockSignals(true);
-  edX->setValue(s.Left);
-  edY->setValue(s.Top);
-  edWidth->setValue(s.Width());
+  edX->setValue(filePixels(s.Left, edX));
+  edY->setValue(filePixels(s.Top, edY));
+  edWidth->setValue(filePixels(s.Width(), edWidth));
   for (QDoubleSpinBox* box : {edX, edY, edWidth})
     box->blockSignals(false);
   const int w = qRound(s.Width());
   const int h = qRound(s.Height());
   const bool enlarged = !FLargestOutput.isEmpty() &&
                         s.Width() * s.Height() < double(FLargestOutput.width()) * FLargestOutput.height();
-  lbSize->setText(SizeLine(w, h, FLargestOutput));
+  lbSize->setText(SizeLine(w, h, FLargestOutput, lbReduced != nullptr));
   // The colour of the frame's enlargement warning.
   lbSize->setStyleSheet(enlarged ? QStringLiteral("color: #8a4b00;") : QString());
 }
@@ -533,9 +550,19 @@ void TSelectionEditor::takeField(QDoubleSpinBox* field) {
   // before (or the selection's own) count as they were taken. The three are placed at once, the
   // position held inside the picture against the new width.
   double& typed = field == edX ? FTyped.X : field == edY ? FTyped.Y : FTyped.Width;
-  typed = field->value();
+  typed = decodedPixels(field);
   FPlacedByFields = placedAt(FTyped.X, FTyped.Y, FTyped.Width, FRatio, FPicture);
   Canvas->SetSelection(FPlacedByFields);
   // A value the picture does not allow shows as the one taken.
   showSelection();
+}
+
+double TSelectionEditor::decodedPixels(QDoubleSpinBox* field) const {
+  return field == edY ? scaledAlong(field->value(), FFile.Height, FPicture.Height)
+                      : scaledAlong(field->value(), FFile.Width, FPicture.Width);
+}
+
+double TSelectionEditor::filePixels(double decoded, QDoubleSpinBox* field) const {
+  return field == edY ? scaledAlong(decoded, FPicture.Height, FFile.Height)
+                      : scaledAlong(decoded, FPicture.Width, FFile.Width);
 }

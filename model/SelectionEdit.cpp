@@ -169,6 +169,13 @@ TPictureRect placedAt(double left, double top, double width, double ratio, TPict
   return {x, y, x + w, y + h};
 }
 
+double scaledAlong(double v, int fromSide, int toSide) {
+  if (fromSide == toSide || fromSide <= 0)
+    return v;
+  // Multiplied first: whole pixels of one side that fall on whole pixels of the other stay whole.
+  return v * toSide / fromSide;
+}
+
 double fitScale(TPictureSize pic, double viewWidth, double viewHeight) {
   if (pic.Width <= 0 || pic.Height <= 0)
     return 1;

@@ -72,6 +72,11 @@ TPictureRect movedBy(const TPictureRect& selection, double dx, double dy, TPictu
 // held between MinSelectionSide and what the picture allows, then the position inside the picture.
 TPictureRect placedAt(double left, double top, double width, double ratio, TPictureSize picture);
 
+// A position or length along one side of the picture, from the pixels of a picture fromSide pixels
+// long on that side into those of one toSide pixels long (the picture in its file and as decoding
+// reduced it). Exactly v when the two sides are equal.
+double scaledAlong(double v, int fromSide, int toSide);
+
 // The editor's view: pixels of the screen per picture pixel, and the scroll position (the screen
 // point, in the view's pixels, where the picture's left and top edges would be is -ScrollX, -ScrollY).
 struct TEditorView {

@@ -313,6 +313,50 @@ TEST_F(SelectionEditorTest, FieldsTypedInEitherOrderGiveTheSameSelection) {
   e->reject();
 }
 
+// A picture over 8192 pixels is reduced when it is loaded: the frame and the editor say so, and the
+// editor's fields are in the pixels of the picture's file, converted both ways exactly where the
+// pixels meet (3000 of 12000 are 2048 of 8192), the selection in the reduced picture's.
+TEST_F(SelectionEditorTest, FieldsOfAReducedPictureAreInThePixelsOfItsFile) {
+  auto f = frameWith(picture(12000, 90));  // decoded as 8192 x 61
+  const QString note = QStringLiteral("The picture was reduced from 12000 x 90 to 8192 x 61 pixels");
+  EXPECT_TRUE(f->lbReduced->isVisibleTo(f.get()));
+  EXPECT_TRUE(f->lbReduced->text().startsWith(note)) << f->lbReduced->text().toStdString();
+  TSelectionEditor* e = openEditor(*f, 0.25);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->lbReduced, nullptr);
+  EXPECT_TRUE(e->lbReduced->text().startsWith(note));
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 61, 61}));
+  EXPECT_EQ(e->edX->maximum(), 12000);
+  EXPECT_EQ(e->edY->maximum(), 90);
+  EXPECT_DOUBLE_EQ(e->edWidth->value(), 89.36) << "61 of 8192 pixels are 89.36 of 12000";
+  EXPECT_TRUE(e->lbSize->text().startsWith(QStringLiteral("61 x 61 pixels of the reduced picture")));
+  const auto type = [](QDoubleSpinBox* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  type(e->edWidth, QStringLiteral("30"));
+  type(e->edX, QStringLiteral("3000"));
+  type(e->edY, QStringLiteral("45"));
+  const TPictureRect set{2048, 45 * 61 / 90.0, 2048 + 30 * 8192 / 12000.0, 45 * 61 / 90.0 + 30 * 8192 / 12000.0};
+  expectNear(e->Selection(), set, 1e-9);
+  EXPECT_EQ(e->edX->value(), 3000);
+  EXPECT_EQ(e->edY->value(), 45);
+  EXPECT_EQ(e->edWidth->value(), 30);
+  QTest::mouseClick(e->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  expectNear(f->Group().PictureSelection(), set, 1e-3);
+
+  // A picture within 8192 pixels: no note, the fields in its own pixels.
+  f->SetFilename(picture(400, 300));
+  EXPECT_FALSE(f->lbReduced->isVisibleTo(f.get()));
+  e = openEditor(*f);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->lbReduced, nullptr);
+  EXPECT_EQ(e->edX->maximum(), 400);
+  EXPECT_EQ(e->edWidth->value(), 300);
+  e->reject();
+}
+
 // OK stores the selection set in the editor at once, as one undo step; Cancel stores nothing. A
 // new frame on the same settings file (a restart) brings it back within half a picture pixel, and
 // so does what the run reads from it.
