@@ -241,6 +241,7 @@ TRatioFrame::TRatioFrame(QWidget* AOwner, int aWidth, int aHeight, bool aRestore
 TRatioFrame::TRatioFrame(QWidget* AOwner, const TRatioGroup& aGroup, bool aRestore, TSettingsStore& aSettings)
     : QFrame(AOwner), FSettings(aSettings), FGroup(aGroup) {
   buildControls();
+  buildReductionNote();
   if (!FGroup.DarkKey().isEmpty())
     buildDarkRow();
   setObjectName(QStringLiteral("RatioFrame") + QString::number(FrameCounter));
@@ -311,7 +312,7 @@ void TRatioFrame::buildControls() {
   sbSelectAll->setIcon(selectAllGlyph());
   sbSelectAll->setAutoRaise(true);
   sbSelectAll->setToolTip(
-      QStringLiteral("Select all: the largest part of the picture in this ratio, centred"));
+      QStringLiteral("Select all: the largest part of the picture in this ratio, from its top-left corner"));
 
   Label2 = new QLabel(GroupBox1);
   Label2->setObjectName(QStringLiteral("Label2"));
@@ -435,6 +436,14 @@ void TRatioFrame::buildDarkRow() {
   layoutControls();
 }
 
+void TRatioFrame::buildReductionNote() {
+  lbReduced = new QLabel(GroupBox1);
+  lbReduced->setObjectName(QStringLiteral("lbReduced"));
+  lbReduced->setWordWrap(true);
+  lbReduced->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lbReduced->hide();
+}
+
 void TRatioFrame::disconnectControls() {
   if (!ceFilename)
     return;
@@ -490,8 +499,8 @@ void TRatioFrame::layoutControls() {
   // The warnings stack under the hint; the frame grows to show them whole.
   const int warningWidth = std::max(kLabelWidth, rightEdge - kLabelLeft);
   int y = 132 + darkRow;
-  for (QLabel* warning : {lbTransparency, lbEnlarged, lbPlainSquare}) {
-    if (warning->isHidden())
+  for (QLabel* warning : {lbReduced, lbTransparency, lbEnlarged, lbPlainSquare}) {
+    if (!warning || warning->isHidden())
       continue;
     const int h = std::max(warning->heightForWidth(warningWidth), warning->sizeHint().height());
     warning->setGeometry(kLabelLeft, y, warningWidth, h);
@@ -731,7 +740,8 @@ TRatioGroup TRatioFrame::SourceGroup() const {
 
 void TRatioFrame::updateWarnings() {
   // A following frame without a picture of its own warns of the picture its files are made from.
-  const TGroupWarnings warnings = groupWarnings(SourceGroup(), FOutputs, FAppIcons && FIOSChecked, FAlphaOnly);
+  const TRatioGroup source = SourceGroup();
+  const TGroupWarnings warnings = groupWarnings(source, FOutputs, FAppIcons && FIOSChecked, FAlphaOnly);
   pbPreview->setAccessibleDescription(selectionDescription());
   bool changed = false;
   for (auto [label, shown] : {std::pair{lbTransparency, warnings.Transparency}, std::pair{lbPlainSquare, warnings.PlainSquare}})
@@ -739,11 +749,13 @@ void TRatioFrame::updateWarnings() {
       label->setVisible(shown);
       changed = true;
     }
-  if (warnings.Enlarged != lbEnlarged->text() || warnings.Enlarged.isEmpty() != lbEnlarged->isHidden()) {
-    lbEnlarged->setText(warnings.Enlarged);
-    lbEnlarged->setVisible(!warnings.Enlarged.isEmpty());
-    changed = true;
-  }
+  // Labels with a text of their own: shown with it, hidden without one.
+  for (auto [label, text] : {std::pair{lbEnlarged, warnings.Enlarged}, std::pair{lbReduced, reductionNote(source.Picture)}})
+    if (text != label->text() || text.isEmpty() != label->isHidden()) {
+      label->setText(text);
+      label->setVisible(!text.isEmpty());
+      changed = true;
+    }
   if (changed)
     layoutControls();
 }

@@ -211,6 +211,7 @@ public:
   QLabel* lbTransparency = nullptr;    // under the hint: the App Store's transparency rule
   QLabel* lbEnlarged = nullptr;        // under it: the selection has fewer pixels than an output
   QLabel* lbPlainSquare = nullptr;     // an alpha-only group's selection without a transparent pixel
+  QLabel* lbReduced = nullptr;         // the picture was reduced when it was loaded (reductionNote)
   // The dark-mode picture's row, only in a frame whose group has one.
   QLabel* lbDark = nullptr;
   QLineEdit* edDark = nullptr;
@@ -240,6 +241,7 @@ protected:
 private:
   void buildControls();
   void buildDarkRow();
+  void buildReductionNote();
   // Restores the group from the settings file (the constructor's aRestore).
   void restoreFromSettings();
   // The hint under the buttons: the size to choose pictures at, or whose picture a following

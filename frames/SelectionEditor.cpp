@@ -377,6 +377,7 @@ void TEditorCanvas::focusOutEvent(QFocusEvent* e) {
 TSelectionEditor::TSelectionEditor(QWidget* parent, const TRatioGroup& group, QSize largestOutput)
     : QDialog(parent),
       FPicture(group.PictureSize()),
+      FFile{group.Picture.SizeInFile().width(), group.Picture.SizeInFile().height()},
       FRatio(group.PictureRatio()),
       FLargestOutput(largestOutput),
       FInitial(group.PictureSelection()) {
@@ -390,17 +391,22 @@ TSelectionEditor::TSelectionEditor(QWidget* parent, const TRatioGroup& group, QS
   layout->addLayout(buildToolRow(group.RatioWidth() == group.RatioHeight()));
   layout->addWidget(Canvas, 1);
   layout->addLayout(buildFieldRow());
+  if (QLabel* note = buildReductionNote(group.Picture))
+    layout->addWidget(note);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(Buttons);
   Canvas->SetSelection(FInitial);
-  showSelection();
+  selectionChanged();
   connectControls();
   placeOnScreen();
   Canvas->setFocus();
 }
 
-QString TSelectionEditor::SizeLine(int selectedWidth, int selectedHeight, QSize largestOutput) {
-  QString line = QStringLiteral("%1 x %2 pixels of the picture").arg(selectedWidth).arg(selectedHeight);
+QString TSelectionEditor::SizeLine(int selectedWidth, int selectedHeight, QSize largestOutput, bool reduced) {
+  QString line = QStringLiteral("%1 x %2 pixels of the %3picture")
+                     .arg(selectedWidth)
+                     .arg(selectedHeight)
+                     .arg(reduced ? QStringLiteral("reduced ") : QString());
   if (!largestOutput.isEmpty())
     line += QStringLiteral("; the largest output is %1 x %2").arg(largestOutput.width()).arg(largestOutput.height());
   return line;
@@ -415,7 +421,7 @@ QLayout* TSelectionEditor::buildToolRow(bool square) {
     row->addWidget(b);
   };
   button(btnSelectAll, QStringLiteral("Select all"),
-         QStringLiteral("The largest part of the picture in this ratio, centred"));
+         QStringLiteral("The largest part of the picture in this ratio, from its top-left corner"));
   button(btnFit, QStringLiteral("Fit"), QStringLiteral("Show the whole picture (Ctrl+0)"));
   button(btnActual, QStringLiteral("100 %"), QStringLiteral("One screen pixel per picture pixel (Ctrl+1)"));
   button(btnZoomIn, QStringLiteral("Zoom in"), QStringLiteral("Zoom in around the mouse (Ctrl++ or Ctrl+wheel)"));
@@ -442,9 +448,10 @@ QLayout* TSelectionEditor::buildFieldRow() {
     row->addWidget(caption);
     row->addWidget(box);
   };
-  field(edX, QStringLiteral("&X:"), 0, FPicture.Width, QStringLiteral("Left edge of the selection, in picture pixels"));
-  field(edY, QStringLiteral("&Y:"), 0, FPicture.Height, QStringLiteral("Top edge of the selection, in picture pixels"));
-  field(edWidth, QStringLiteral("&Width:"), MinSelectionSide, FPicture.Width,
+  // In the pixels of the picture's file, which the user knows it by.
+  field(edX, QStringLiteral("&X:"), 0, FFile.Width, QStringLiteral("Left edge of the selection, in picture pixels"));
+  field(edY, QStringLiteral("&Y:"), 0, FFile.Height, QStringLiteral("Top edge of the selection, in picture pixels"));
+  field(edWidth, QStringLiteral("&Width:"), MinSelectionSide, FFile.Width,
         QStringLiteral("Width of the selection in picture pixels; the height follows the ratio"));
   lbSize = new QLabel(this);
   lbSize->setObjectName(QStringLiteral("lbSize"));
@@ -453,13 +460,23 @@ QLayout* TSelectionEditor::buildFieldRow() {
   return row;
 }
 
+QLabel* TSelectionEditor::buildReductionNote(const TKeptPicture& picture) {
+  const QString note = reductionNote(picture);
+  if (note.isEmpty())
+    return nullptr;
+  lbReduced = new QLabel(note + QStringLiteral(" X, Y and Width are in the pixels of the picture's file."), this);
+  lbReduced->setObjectName(QStringLiteral("lbReduced"));
+  lbReduced->setWordWrap(true);
+  return lbReduced;
+}
+
 void TSelectionEditor::connectControls() {
-  connect(Canvas, &TEditorCanvas::SelectionChanged, this, [this] { showSelection(); });
+  connect(Canvas, &TEditorCanvas::SelectionChanged, this, [this] { selectionChanged(); });
   for (QDoubleSpinBox* box : {edX, edY, edWidth}) {
     connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { takeField(box); });
     box->installEventFilter(this);
   }
-  connect(btnSelectAll, &QPushButton::clicked, this, [this] { Canvas->SetSelection(largestCentred(FPicture, FRatio)); });
+  connect(btnSelectAll, &QPushButton::clicked, this, [this] { Canvas->SetSelection(largestAtTopLeft(FPicture, FRatio)); });
   connect(btnFit, &QPushButton::clicked, Canvas, &TEditorCanvas::ZoomToFit);
   connect(btnActual, &QPushButton::clicked, Canvas, &TEditorCanvas::ZoomActual);
   connect(btnZoomIn, &QPushButton::clicked, Canvas, &TEditorCanvas::ZoomIn);
@@ -502,31 +519,50 @@ void TSelectionEditor::placeOnScreen() {
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void TSelectionEditor::selectionChanged() {
+  // A selection the fields did not place (a drag, a key, select-all) starts the typing afresh.
+  const TPictureRect s = Canvas->Selection();
+  if (!(s == FPlacedByFields))
+    FTyped = {s.Left, s.Top, s.Width()};
+  showSelection();
+}
+
 void TSelectionEditor::showSelection() {
   const TPictureRect s = Canvas->Selection();
   for (QDoubleSpinBox* box : {edX, edY, edWidth})
     box->blockSignals(true);
-  edX->setValue(s.Left);
-  edY->setValue(s.Top);
-  edWidth->setValue(s.Width());
+  edX->setValue(filePixels(s.Left, edX));
+  edY->setValue(filePixels(s.Top, edY));
+  edWidth->setValue(filePixels(s.Width(), edWidth));
   for (QDoubleSpinBox* box : {edX, edY, edWidth})
     box->blockSignals(false);
   const int w = qRound(s.Width());
   const int h = qRound(s.Height());
   const bool enlarged = !FLargestOutput.isEmpty() &&
                         s.Width() * s.Height() < double(FLargestOutput.width()) * FLargestOutput.height();
-  lbSize->setText(SizeLine(w, h, FLargestOutput));
+  lbSize->setText(SizeLine(w, h, FLargestOutput, lbReduced != nullptr));
   // The colour of the frame's enlargement warning.
   lbSize->setStyleSheet(enlarged ? QStringLiteral("color: #8a4b00;") : QString());
 }
 
 void TSelectionEditor::takeField(QDoubleSpinBox* field) {
-  // Only the field changed is read: the others show rounded values of the selection.
-  const TPictureRect s = Canvas->Selection();
-  const double x = field == edX ? edX->value() : s.Left;
-  const double y = field == edY ? edY->value() : s.Top;
-  const double width = field == edWidth ? edWidth->value() : s.Width();
-  Canvas->SetSelection(placedAt(x, y, width, FRatio, FPicture));
+  // Only the field changed is read: the others show rounded values, and the values typed in them
+  // before (or the selection's own) count as they were taken. The three are placed at once, the
+  // position held inside the picture against the new width.
+  double& typed = field == edX ? FTyped.X : field == edY ? FTyped.Y : FTyped.Width;
+  typed = decodedPixels(field);
+  FPlacedByFields = placedAt(FTyped.X, FTyped.Y, FTyped.Width, FRatio, FPicture);
+  Canvas->SetSelection(FPlacedByFields);
   // A value the picture does not allow shows as the one taken.
   showSelection();
+}
+
+double TSelectionEditor::decodedPixels(QDoubleSpinBox* field) const {
+  return field == edY ? scaledAlong(field->value(), FFile.Height, FPicture.Height)
+                      : scaledAlong(field->value(), FFile.Width, FPicture.Width);
+}
+
+double TSelectionEditor::filePixels(double decoded, QDoubleSpinBox* field) const {
+  return field == edY ? scaledAlong(decoded, FPicture.Height, FFile.Height)
+                      : scaledAlong(decoded, FPicture.Width, FFile.Width);
 }

@@ -106,6 +106,11 @@ private:
 // X, Y and width in picture pixels (the height follows the ratio), the line giving the selection's
 // size against the largest output, and OK and Cancel. It changes nothing itself: the owner takes
 // Selection() when it is accepted.
+//
+// The selection is in the pixels of the picture as decoded; the fields are in those of the picture
+// in its file, which differ when decoding reduced it (a note then says so). The three fields are
+// taken together: a value typed counts with the others typed since the selection last changed in
+// another way, and the three are placed at once, so the order they are typed in does not matter.
 class TSelectionEditor : public QDialog {
   Q_OBJECT
 public:
@@ -118,14 +123,15 @@ public:
   bool Changed() const { return !(Selection() == FInitial); }
 
   // The line under the view: the selection's size in picture pixels and the largest output's (left
-  // out when the group makes no file).
-  static QString SizeLine(int selectedWidth, int selectedHeight, QSize largestOutput);
+  // out when the group makes no file); reduced: the picture is the one decoding reduced.
+  static QString SizeLine(int selectedWidth, int selectedHeight, QSize largestOutput, bool reduced = false);
 
   TEditorCanvas* Canvas = nullptr;
   QDoubleSpinBox* edX = nullptr;
   QDoubleSpinBox* edY = nullptr;
   QDoubleSpinBox* edWidth = nullptr;
   QLabel* lbSize = nullptr;
+  QLabel* lbReduced = nullptr;  // only for a picture that decoding reduced
   QPushButton* btnSelectAll = nullptr;
   QPushButton* btnFit = nullptr;
   QPushButton* btnActual = nullptr;
@@ -142,12 +148,25 @@ private:
   QLayout* buildFieldRow();
   void connectControls();
   void placeOnScreen();
-  // The fields and the size line follow the selection; a field's new value places it.
+  QLabel* buildReductionNote(const TKeptPicture& picture);
+  // The fields and the size line follow the selection; a field's new value places it with the
+  // values typed before it.
+  void selectionChanged();
   void showSelection();
   void takeField(QDoubleSpinBox* field);
+  // A field's value in the pixels of the picture as decoded, and a selection's in the file's.
+  double decodedPixels(QDoubleSpinBox* field) const;
+  double filePixels(double decoded, QDoubleSpinBox* field) const;
 
-  TPictureSize FPicture;
+  TPictureSize FPicture;  // as decoded: the selection's pixels
+  TPictureSize FFile;     // in its file: the fields' pixels
   double FRatio;
   QSize FLargestOutput;
   TPictureRect FInitial;
+  // The fields' values (decoded pixels) as typed since the selection last changed in another way,
+  // the selection's own before that, and the selection they placed.
+  struct TFieldValues {
+    double X = 0, Y = 0, Width = 0;
+  } FTyped;
+  TPictureRect FPlacedByFields;
 };

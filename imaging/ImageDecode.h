@@ -23,6 +23,7 @@
 //   JpegDecode.h); GIF, BMP, TIFF, WebP and icons that are no PNG go through QImageReader, whose
 //   whole picture (at least 4 bytes a pixel, 8 for 16 bits a channel) is counted as work memory,
 //   so such a picture larger than the budget is refused with the budget's reason before it is read.
+//   A reduced picture tells the size it had in its file (sourceSizeOf, PictureReduce.h).
 // - Whatever the files hold, all decodes running at once take at most DecodeWorkMemoryLimit
 //   (PictureFile.h) for their work beyond the pictures they return: one budget for the process
 //   (TDecodeReservation). PNG ancillary chunks are not read at all, also in an icon file, and

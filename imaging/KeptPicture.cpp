@@ -2,6 +2,7 @@
 
 #include "imaging/ImageDecode.h"
 #include "imaging/OpacityMap.h"
+#include "imaging/PictureReduce.h"
 #include "platform/FileIdentity.h"
 
 #include <QFileInfo>
@@ -26,6 +27,7 @@ struct TKeptPicture::Data {
   TFileState stamp;
   QSize bound;
   QSize size;
+  QSize sizeInFile;
   TBitmap preview;
   TBitmap whole;  // for a picture that fits its bound, one in memory, or one within the budget
   qint64 budgeted = 0;  // its bytes counted in g_wholeBytes
@@ -61,6 +63,7 @@ std::shared_ptr<TKeptPicture::Data> dataOf(const TBitmap& picture, QSize bound) 
   auto data = std::make_shared<TKeptPicture::Data>();
   data->bound = bound;
   data->size = QSize(picture.Width(), picture.Height());
+  data->sizeInFile = sourceSizeOf(picture.Image());
   data->opacity = TOpacityMap(picture.Image());
   if (bound.isEmpty())
     return data;  // no copy
@@ -183,6 +186,8 @@ int TKeptPicture::Width() const { return FData ? FData->size.width() : 0; }
 
 int TKeptPicture::Height() const { return FData ? FData->size.height() : 0; }
 
+QSize TKeptPicture::SizeInFile() const { return FData ? FData->sizeInFile : QSize(0, 0); }
+
 const TBitmap& TKeptPicture::Preview() const {
   static const TBitmap none;
   return FData ? FData->preview : none;
@@ -216,6 +221,18 @@ TBitmap TKeptPicture::Whole() const {
 }
 
 qint64 setKeptWholeBudget(qint64 bytes) { return g_wholeBudget.exchange(bytes); }
+
+QString reductionNote(const TKeptPicture& picture) {
+  if (picture.IsEmpty() || !picture.Reduced())
+    return {};
+  const QSize file = picture.SizeInFile();
+  return QStringLiteral("The picture was reduced from %1 x %2 to %3 x %4 pixels when it was loaded; its files are "
+                        "made from the reduced picture.")
+      .arg(file.width())
+      .arg(file.height())
+      .arg(picture.Width())
+      .arg(picture.Height());
+}
 
 QString pictureChangedMessage(const QString& fileName) {
   return QStringLiteral("Picture changed on disk since it was loaded: ") + fileName;

@@ -38,6 +38,10 @@ public:
   // The picture's size in pixels (as decoded: at most MaxPictureSide a side); 0 x 0 without one.
   int Width() const;
   int Height() const;
+  // The picture's size in its file: larger than Width() x Height() when decoding reduced it (a side
+  // over MaxPictureSide), the same otherwise; 0 x 0 without a picture.
+  QSize SizeInFile() const;
+  bool Reduced() const { return SizeInFile() != QSize(Width(), Height()); }
   // The reduced copy the frame shows (empty without a picture).
   const TBitmap& Preview() const;
   // Whether a pixel of the picture that the region (fractions of the picture) touches is not
@@ -62,6 +66,11 @@ public:
 private:
   std::shared_ptr<const Data> FData;
 };
+
+// What a frame and the selection editor say of a picture that decoding reduced: "The picture was
+// reduced from 12000 x 9000 to 8192 x 6144 pixels when it was loaded; its files are made from the
+// reduced picture." Empty for one that was not reduced (and without a picture).
+QString reductionNote(const TKeptPicture& picture);
 
 // "Picture changed on disk since it was loaded: <file name>"
 QString pictureChangedMessage(const QString& fileName);

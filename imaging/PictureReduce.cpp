@@ -1,7 +1,25 @@
 #include "imaging/PictureReduce.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// The text key under which a reduced picture keeps its source's size ("12000x9000").
+const QString kSourceSizeKey = QStringLiteral("Vellumark.SourceSize");
+}  // namespace
+
+QSize sourceSizeOf(const QImage& picture) {
+  const QStringList sides = picture.text(kSourceSizeKey).split(u'x');
+  if (sides.size() == 2) {
+    bool okWidth = false, okHeight = false;
+    const QSize size(sides[0].toInt(&okWidth), sides[1].toInt(&okHeight));
+    if (okWidth && okHeight && size.isValid())
+      return size;
+  }
+  return picture.size();
+}
 
 QSize fittedSize(QSize size, int side) {
   const double s = double(side) / std::max(size.width(), size.height());
@@ -32,6 +50,7 @@ TRowReducer::TRowReducer(QSize source, QSize target)
     FNeeded[size_t(t.i0)] = true;
     FNeeded[size_t(t.i1)] = true;
   }
+  FTarget.setText(kSourceSizeKey, QStringLiteral("%1x%2").arg(source.width()).arg(source.height()));
 }
 
 void TRowReducer::addRow(const uint32_t* row) {

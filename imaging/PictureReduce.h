@@ -26,6 +26,7 @@ public:
   void addRow(const uint32_t* row);
   // True once every output row is written.
   bool done() const { return FNextOut >= FTarget.height(); }
+  // The result, which tells the source's size (sourceSizeOf).
   QImage result() const { return FTarget; }
 
 private:
@@ -39,6 +40,10 @@ private:
   int FNextOut = 0;
   QImage FTarget;
 };
+
+// The size of the picture a reduced one was made from: the source size of a TRowReducer's result
+// (every picture decoding reduced carries it), the picture's own size for any other.
+QSize sourceSizeOf(const QImage& picture);
 
 // The size that fits into side x side with the ratio kept, each side rounded, at least 1.
 QSize fittedSize(QSize size, int side);

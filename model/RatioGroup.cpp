@@ -56,7 +56,7 @@ TRectF TRatioGroup::DarkZoomRect() const { return normalizedSelection(SelectRect
 TRectF TRatioGroup::DefaultSelection() const {
   if (Picture.IsEmpty())
     return defaultSelection(ImageRect(), Ratio());
-  return PreviewSelectionOf(largestCentred(PictureSize(), PictureRatio()));
+  return PreviewSelectionOf(largestAtTopLeft(PictureSize(), PictureRatio()));
 }
 
 TPictureRect TRatioGroup::PictureSelection() const { return pictureRectOf(SelectRect, ImageRect(), PictureSize()); }

@@ -65,8 +65,8 @@ public:
   TPictureSize PictureSize() const { return {Picture.Width(), Picture.Height()}; }
   // The selection's width over its height in picture pixels, in double precision.
   double PictureRatio() const { return double(FRatioWidth) / double(FRatioHeight); }
-  // Select-all: the largest region of the ratio in the picture, centred, measured in picture
-  // pixels, in preview coordinates; without a picture the centre point of the preview.
+  // Select-all: the largest region of the ratio in the picture, at its top-left corner, measured in
+  // picture pixels, in preview coordinates; without a picture the centre point of the preview.
   TRectF DefaultSelection() const;
   // The selection in picture pixels, and a selection in picture pixels made the group's.
   TPictureRect PictureSelection() const;

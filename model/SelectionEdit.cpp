@@ -80,7 +80,7 @@ TPictureRect resizeByHorizontalEdge(const TPictureRect& s, int sy, double dy, do
 
 }  // namespace
 
-TPictureRect largestCentred(TPictureSize pic, double ratio) {
+TPictureRect largestAtTopLeft(TPictureSize pic, double ratio) {
   if (pic.Width <= 0 || pic.Height <= 0 || !(ratio > 0))
     return {};
   // A picture of the ratio, within the rounding of the ratio itself, is taken whole.
@@ -89,9 +89,7 @@ TPictureRect largestCentred(TPictureSize pic, double ratio) {
   const double w = std::min(double(pic.Width), ratio * pic.Height);
   // The full side is taken exactly, not through a round trip over the ratio.
   const double h = w == pic.Width ? std::min(double(pic.Height), w / ratio) : double(pic.Height);
-  const double left = (pic.Width - w) / 2;
-  const double top = (pic.Height - h) / 2;
-  return {left, top, left + w, top + h};
+  return {0, 0, w, h};
 }
 
 TPictureRect pictureRectOf(const TRectF& s, const TRectF& ir, TPictureSize pic) {
@@ -169,6 +167,13 @@ TPictureRect placedAt(double left, double top, double width, double ratio, TPict
   const double x = clampTo(left, 0, pic.Width - w);
   const double y = clampTo(top, 0, pic.Height - h);
   return {x, y, x + w, y + h};
+}
+
+double scaledAlong(double v, int fromSide, int toSide) {
+  if (fromSide == toSide || fromSide <= 0)
+    return v;
+  // Multiplied first: whole pixels of one side that fall on whole pixels of the other stay whole.
+  return v * toSide / fromSide;
 }
 
 double fitScale(TPictureSize pic, double viewWidth, double viewHeight) {

@@ -27,9 +27,10 @@ struct TPictureSize {
   int Height = 0;
 };
 
-// The largest region of the ratio inside the picture, centred (select-all): the picture's full
-// height when that fits, otherwise its full width. An empty picture gives an empty rectangle.
-TPictureRect largestCentred(TPictureSize picture, double ratio);
+// The largest region of the ratio inside the picture, anchored at its top-left corner (select-all):
+// the picture's full height at its left edge when that fits, otherwise its full width at its top
+// edge. A picture of the ratio is taken whole. An empty picture gives an empty rectangle.
+TPictureRect largestAtTopLeft(TPictureSize picture, double ratio);
 
 // A selection in preview coordinates in picture pixels, through the image rectangle the picture
 // lies on; and back, rounded to float once per coordinate.
@@ -70,6 +71,11 @@ TPictureRect movedBy(const TPictureRect& selection, double dx, double dy, TPictu
 // The selection at (left, top) with the given width, its height following the ratio: the width is
 // held between MinSelectionSide and what the picture allows, then the position inside the picture.
 TPictureRect placedAt(double left, double top, double width, double ratio, TPictureSize picture);
+
+// A position or length along one side of the picture, from the pixels of a picture fromSide pixels
+// long on that side into those of one toSide pixels long (the picture in its file and as decoding
+// reduced it). Exactly v when the two sides are equal.
+double scaledAlong(double v, int fromSide, int toSide);
 
 // The editor's view: pixels of the screen per picture pixel, and the scroll position (the screen
 // point, in the view's pixels, where the picture's left and top edges would be is -ScrollX, -ScrollY).

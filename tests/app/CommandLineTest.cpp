@@ -964,8 +964,8 @@ QByteArray pngSizes(const QString& folder) {
 // tests/data/classic-run: the log with the output folder written as $OUT, and each file's SHA-256,
 // the option sets' taken with the folder written so): every device (the 53 files), and Android
 // alone, whose log still names every group. The groups without a stored selection were recorded
-// again when select-all became centred in picture pixels; the 1:1 group's stored selection gives
-// the files first recorded.
+// again when select-all came to be measured in picture pixels (at the picture's top-left corner);
+// the 1:1 group's stored selection gives the files first recorded.
 TEST_F(CommandLineRun, AClassicRunIsAsBeforeTheFileSets) {
   for (const auto& [recorded, devices] : {std::pair{"all-devices", QByteArray()}, std::pair{"android-only", AndroidOnly}}) {
     SCOPED_TRACE(recorded);

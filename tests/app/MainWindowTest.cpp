@@ -1052,6 +1052,6 @@ TEST_F(MainWindowTest, ControlsHaveToolTipsAndTheFocusFollowsTheLayout) {
   const QString picture = TempPath("wide.png");
   ASSERT_TRUE(QImage(400, 300, QImage::Format_RGB32).save(picture));
   square->SetFilename(picture);
-  EXPECT_TRUE(square->pbPreview->accessibleDescription().startsWith("Selection: x 50, y 0, 300 x 300 pixels"))
+  EXPECT_TRUE(square->pbPreview->accessibleDescription().startsWith("Selection: x 0, y 0, 300 x 300 pixels"))
       << square->pbPreview->accessibleDescription().toStdString();
 }

@@ -153,12 +153,12 @@ TEST_F(SelectionEditorTest, EscapeCancelsTheDragThenTheEditor) {
   TSelectionEditor* e = openEditor(*f);
   ASSERT_NE(e, nullptr);
   const TPictureRect start = e->Selection();
-  EXPECT_EQ(start, (TPictureRect{50, 0, 350, 300})) << "the frame's select-all, centred";
+  EXPECT_EQ(start, (TPictureRect{0, 0, 300, 300})) << "the frame's select-all, the left square";
   QWidget* vp = e->Canvas->viewport();
-  const QPoint corner = viewPoint(e, 350, 300);
+  const QPoint corner = viewPoint(e, 300, 300);
   QTest::mousePress(vp, Qt::LeftButton, {}, corner);
   QTest::mouseMove(vp, corner - QPoint(100, 100));
-  EXPECT_EQ(e->Selection(), (TPictureRect{50, 0, 250, 200}));
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 200, 200}));
   EXPECT_EQ(e->edWidth->value(), 200) << "the fields follow the drag";
   QTest::keyClick(e->Canvas, Qt::Key_Escape);
   EXPECT_EQ(e->Selection(), start);
@@ -167,7 +167,7 @@ TEST_F(SelectionEditorTest, EscapeCancelsTheDragThenTheEditor) {
   QTest::mouseRelease(vp, Qt::LeftButton, {}, corner - QPoint(150, 150));
   EXPECT_EQ(e->Selection(), start) << "the rest of the cancelled drag does nothing";
   // A change, then Escape with no drag: the editor is cancelled.
-  QTest::keyClick(e->Canvas, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(e->Canvas, Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_NE(e->Selection(), start);
   QPointer<TSelectionEditor> guard(e);
   QTest::keyClick(e->Canvas, Qt::Key_Escape);
@@ -255,7 +255,7 @@ TEST_F(SelectionEditorTest, FieldsPlaceTheSelectionAndTheSizeLineFollows) {
     QTest::keyClick(box, Qt::Key_Return);
   };
   type(e->edWidth, QStringLiteral("500"));
-  EXPECT_EQ(e->Selection(), (TPictureRect{200, 0, 700, 500})) << "the top-left corner stays";
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 500, 500})) << "the top-left corner stays";
   EXPECT_TRUE(e->isVisible()) << "Enter in a field takes the value, it does not close the editor";
   EXPECT_EQ(e->lbSize->text(), QStringLiteral("500 x 500 pixels of the picture; the largest output is 1024 x 1024"));
   EXPECT_EQ(e->lbSize->styleSheet(), QStringLiteral("color: #8a4b00;"));
@@ -274,9 +274,86 @@ TEST_F(SelectionEditorTest, FieldsPlaceTheSelectionAndTheSizeLineFollows) {
   EXPECT_EQ(e->Selection(), (TPictureRect{399, 0, 1589, 1190}));
   QTest::keyClick(e->Canvas, Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(e->Selection(), (TPictureRect{399, 10, 1589, 1200}));
-  // The editor's select-all: the largest square, centred.
+  // The editor's select-all: the largest square, at the top-left corner.
   QTest::mouseClick(e->btnSelectAll, Qt::LeftButton);
-  EXPECT_EQ(e->Selection(), (TPictureRect{200, 0, 1400, 1200}));
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 1200, 1200}));
+  e->reject();
+}
+
+// The fields are taken together: a position typed with a size it does not fit, and then the size
+// it fits, gives the same selection as the size typed first, whatever the order.
+TEST_F(SelectionEditorTest, FieldsTypedInEitherOrderGiveTheSameSelection) {
+  auto f = frameWith(picture(1600, 1200));
+  TSelectionEditor* e = openEditor(*f, 0.25);
+  ASSERT_NE(e, nullptr);
+  const auto type = [](QDoubleSpinBox* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  const struct Row {
+    const char* what;
+    TPictureRect start;
+    QDoubleSpinBox* position;
+    QString at, width;
+    TPictureRect expected;
+  } rows[] = {
+      {"a larger X with a smaller width", {0, 0, 1200, 1200}, e->edX, "1300", "300", {1300, 0, 1600, 300}},
+      {"a larger Y with a smaller width", {0, 0, 1200, 1200}, e->edY, "1000", "200", {0, 1000, 200, 1200}},
+      {"a smaller X with a larger width", {1000, 100, 1500, 600}, e->edX, "200", "900", {200, 100, 1100, 1000}},
+  };
+  for (const Row& r : rows)
+    for (const bool positionFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << r.what << (positionFirst ? ", position first" : ", width first"));
+      e->Canvas->SetSelection(r.start);  // as a drag would leave it: the typing starts afresh
+      type(positionFirst ? r.position : e->edWidth, positionFirst ? r.at : r.width);
+      type(positionFirst ? e->edWidth : r.position, positionFirst ? r.width : r.at);
+      EXPECT_EQ(e->Selection(), r.expected);
+    }
+  e->reject();
+}
+
+// A picture over 8192 pixels is reduced when it is loaded: the frame and the editor say so, and the
+// editor's fields are in the pixels of the picture's file, converted both ways exactly where the
+// pixels meet (3000 of 12000 are 2048 of 8192), the selection in the reduced picture's.
+TEST_F(SelectionEditorTest, FieldsOfAReducedPictureAreInThePixelsOfItsFile) {
+  auto f = frameWith(picture(12000, 90));  // decoded as 8192 x 61
+  const QString note = QStringLiteral("The picture was reduced from 12000 x 90 to 8192 x 61 pixels");
+  EXPECT_TRUE(f->lbReduced->isVisibleTo(f.get()));
+  EXPECT_TRUE(f->lbReduced->text().startsWith(note)) << f->lbReduced->text().toStdString();
+  TSelectionEditor* e = openEditor(*f, 0.25);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->lbReduced, nullptr);
+  EXPECT_TRUE(e->lbReduced->text().startsWith(note));
+  EXPECT_EQ(e->Selection(), (TPictureRect{0, 0, 61, 61}));
+  EXPECT_EQ(e->edX->maximum(), 12000);
+  EXPECT_EQ(e->edY->maximum(), 90);
+  EXPECT_DOUBLE_EQ(e->edWidth->value(), 89.36) << "61 of 8192 pixels are 89.36 of 12000";
+  EXPECT_TRUE(e->lbSize->text().startsWith(QStringLiteral("61 x 61 pixels of the reduced picture")));
+  const auto type = [](QDoubleSpinBox* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  type(e->edWidth, QStringLiteral("30"));
+  type(e->edX, QStringLiteral("3000"));
+  type(e->edY, QStringLiteral("45"));
+  const TPictureRect set{2048, 45 * 61 / 90.0, 2048 + 30 * 8192 / 12000.0, 45 * 61 / 90.0 + 30 * 8192 / 12000.0};
+  expectNear(e->Selection(), set, 1e-9);
+  EXPECT_EQ(e->edX->value(), 3000);
+  EXPECT_EQ(e->edY->value(), 45);
+  EXPECT_EQ(e->edWidth->value(), 30);
+  QTest::mouseClick(e->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  expectNear(f->Group().PictureSelection(), set, 1e-3);
+
+  // A picture within 8192 pixels: no note, the fields in its own pixels.
+  f->SetFilename(picture(400, 300));
+  EXPECT_FALSE(f->lbReduced->isVisibleTo(f.get()));
+  e = openEditor(*f);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->lbReduced, nullptr);
+  EXPECT_EQ(e->edX->maximum(), 400);
+  EXPECT_EQ(e->edWidth->value(), 300);
   e->reject();
 }
 

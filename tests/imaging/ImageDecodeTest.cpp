@@ -1,6 +1,7 @@
 #include "imaging/Bitmap.h"
 #include "platform/Errors.h"
 #include "imaging/ImageDecode.h"
+#include "imaging/PictureReduce.h"
 #include "support/Paths.h"
 
 #include <QDir>
@@ -141,17 +142,32 @@ TEST(ImageDecode, AFailedLoadKeepsThePreviousPicture) {
   EXPECT_EQ(bitmap.Width(), 23);
 }
 
-TEST(ImageDecode, PicturesOver8192AreReducedWithTheRatioKept) {
+// Every decoder reduces a picture over 8192 pixels with the ratio kept, and the reduced picture
+// tells the size it had in its file; one within 8192 is its own size.
+TEST(ImageDecode, PicturesOver8192AreReducedWithTheRatioKeptAndTellTheirSizeInTheFile) {
   QTemporaryDir dir;
   QImage wide(9000, 60, QImage::Format_ARGB32);
   wide.fill(qRgba(10, 200, 30, 255));
-  const QString path = dir.filePath("wide.png");
-  ASSERT_TRUE(wide.save(path));
-  TBitmap bitmap;
-  bitmap.LoadFromFile(path);
-  EXPECT_EQ(bitmap.Width(), 8192);
-  EXPECT_EQ(bitmap.Height(), 55);  // 60 * 8192 / 9000 = 54.6
-  EXPECT_EQ(bitmap.Image().pixel(4000, 20), qRgba(10, 200, 30, 255));
+  const struct Row {
+    const char* name;  // PNG and JPEG by the program's own decoders, BMP through Qt's reader
+    QSize picture, decoded;
+  } rows[] = {
+      {"wide.png", {9000, 60}, {8192, 55}},  // 60 * 8192 / 9000 = 54.6
+      {"wide.jpg", {9000, 60}, {8192, 55}},
+      {"wide.bmp", {9000, 60}, {8192, 55}},
+      {"within.png", {8192, 60}, {8192, 60}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString path = dir.filePath(r.name);
+    ASSERT_TRUE(wide.copy(QRect(QPoint(0, 0), r.picture)).save(path));
+    TBitmap bitmap;
+    bitmap.LoadFromFile(path);
+    EXPECT_EQ(bitmap.Image().size(), r.decoded);
+    EXPECT_EQ(sourceSizeOf(bitmap.Image()), r.picture);
+    if (!QString(r.name).endsWith(".jpg"))
+      EXPECT_EQ(bitmap.Image().pixel(4000, 20), qRgba(10, 200, 30, 255));
+  }
 }
 
 TEST(ImageDecode, TheSameUnchangedFileIsDecodedOnceAndShared) {

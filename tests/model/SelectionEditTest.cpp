@@ -49,54 +49,55 @@ TRatioGroup groupWithPicture(int rw, int rh, int pw, int ph) {
 
 }  // namespace
 
-// Select-all: the largest region of the ratio, centred, in picture pixels; a picture of the
-// group's ratio is taken whole, and the preview coordinates it is stored in bring the same pixels
-// back.
-TEST(SelectAll, LargestRegionOfTheRatioCentredInPicturePixels) {
+// Select-all: the largest region of the ratio at the picture's top-left corner, in picture pixels;
+// a picture of the group's ratio is taken whole, and the preview coordinates it is stored in bring
+// the same pixels back.
+TEST(SelectAll, LargestRegionOfTheRatioAtTheTopLeftInPicturePixels) {
   const struct Row {
     const char* what;
     int rw, rh, pw, ph;
     TPictureRect expected;
   } rows[] = {
-      {"portrait iPad picture in its own group", 2048, 2732, 2048, 2732, {0, 0, 2048, 2732}},
-      {"16:9 picture in the 16:9 group", 2208, 1242, 1920, 1080, {0, 0, 1920, 1080}},
-      {"3:4 picture in the 2048:2732 group, a little wider: full height", 2048, 2732, 1536, 2048,
-       {(1536 - 2048 * 2048.0 / 2732) / 2, 0, (1536 + 2048 * 2048.0 / 2732) / 2, 2048}},
-      {"landscape picture in the square group: full height, centred", 180, 180, 1600, 1200, {200, 0, 1400, 1200}},
-      {"tall picture in the square group: full width, centred", 180, 180, 50, 100, {0, 25, 50, 75}},
-      {"picture smaller than the preview", 180, 180, 100, 50, {25, 0, 75, 50}},
-      {"wide group, picture of another ratio", 2688, 1242, 1600, 1200,
-       {0, (1200 - 1600 * 1242.0 / 2688) / 2, 1600, (1200 + 1600 * 1242.0 / 2688) / 2}},
-      {"odd sizes: a half pixel each side", 180, 180, 101, 100, {0.5, 0, 100.5, 100}},
+      {"portrait iPad picture in its own group: every row and column", 2048, 2732, 2048, 2732, {0, 0, 2048, 2732}},
+      {"16:9 picture in the 16:9 group: every row and column", 2208, 1242, 1920, 1080, {0, 0, 1920, 1080}},
+      {"3:4 picture in the 2048:2732 group, a little wider: full height at the left edge", 2048, 2732, 1536, 2048,
+       {0, 0, 2048 * 2048.0 / 2732, 2048}},
+      {"landscape picture in the square group: the left square", 180, 180, 1600, 1200, {0, 0, 1200, 1200}},
+      {"tall picture in the square group: the top square", 180, 180, 50, 100, {0, 0, 50, 50}},
+      {"picture smaller than the preview", 180, 180, 100, 50, {0, 0, 50, 50}},
+      {"picture taller than the wide group: full width at the top edge", 2688, 1242, 1600, 1200,
+       {0, 0, 1600, 1600 * 1242.0 / 2688}},
+      {"odd sizes", 180, 180, 101, 100, {0, 0, 100, 100}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     const TRatioGroup group = groupWithPicture(r.rw, r.rh, r.pw, r.ph);
-    expectNear(largestCentred({r.pw, r.ph}, group.PictureRatio()), r.expected);
+    expectNear(largestAtTopLeft({r.pw, r.ph}, group.PictureRatio()), r.expected);
     TRatioGroup selected = group;
     selected.SelectRect = group.DefaultSelection();
     // What the run reads: fractions of the picture, from the stored preview coordinates.
     expectNear(selected.PictureSelection(), r.expected, 2e-3);
     const TRectF zoom = selected.ZoomRect();
     EXPECT_NEAR(zoom.Left * r.pw, r.expected.Left, 2e-3);
+    EXPECT_NEAR(zoom.Top * r.ph, r.expected.Top, 2e-3);
+    EXPECT_NEAR(zoom.Right * r.pw, r.expected.Right, 2e-3);
     EXPECT_NEAR(zoom.Bottom * r.ph, r.expected.Bottom, 2e-3);
   }
-  EXPECT_EQ(largestCentred({0, 0}, 1), TPictureRect{});
+  EXPECT_EQ(largestAtTopLeft({0, 0}, 1), TPictureRect{});
 }
 
 // What a run writes from select-all, compared with the picture: a picture of the group's ratio
-// comes out as itself, every row and column; another keeps its centre part, pixel for pixel where
-// the part starts on a whole pixel. The pictures are noise, so any resampling shows.
-TEST(SelectAll, TheWrittenFileIsThePictureOrItsCentre) {
+// comes out as itself, every row and column; another keeps its top-left part, pixel for pixel. The
+// pictures are noise, so any resampling shows.
+TEST(SelectAll, TheWrittenFileIsThePictureOrItsTopLeftPart) {
   const struct Row {
     int rw, rh, pw, ph;  // the group's ratio and the picture
-    int ow, oh;          // the output, and where it starts in the picture
-    int ox, oy;
+    int ow, oh;          // the output: the picture's first ow columns of its first oh rows
   } rows[] = {
-      {2048, 2732, 2048, 2732, 2048, 2732, 0, 0},
-      {2208, 1242, 1920, 1080, 1920, 1080, 0, 0},
-      {180, 180, 1600, 1200, 1200, 1200, 200, 0},
-      {180, 180, 300, 500, 300, 300, 0, 100},
+      {2048, 2732, 2048, 2732, 2048, 2732},
+      {2208, 1242, 1920, 1080, 1920, 1080},
+      {180, 180, 1600, 1200, 1200, 1200},
+      {180, 180, 300, 500, 300, 300},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.pw << " x " << r.ph << " in " << r.rw << ":" << r.rh);
@@ -119,7 +120,7 @@ TEST(SelectAll, TheWrittenFileIsThePictureOrItsCentre) {
     int worst = 0;
     for (int y = 0; y < r.oh; ++y)
       for (int x = 0; x < r.ow; ++x) {
-        const QRgb a = out.pixel(x, y), b = image.pixel(r.ox + x, r.oy + y);
+        const QRgb a = out.pixel(x, y), b = image.pixel(x, y);
         worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                           std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
       }
@@ -164,7 +165,7 @@ TEST(SelectAll, RestoreKeepsASelectionOfTheRatioInPicturePixels) {
 }
 
 // A stored selection that lies wholly beside the picture says nothing about it: it becomes
-// select-all, centred.
+// select-all, the left square.
 TEST(SelectAll, ASelectionBesideThePictureBecomesSelectAll) {
   QTemporaryDir dir;
   QImage picture(1600, 1200, QImage::Format_ARGB32);
@@ -175,7 +176,7 @@ TEST(SelectAll, ASelectionBesideThePictureBecomesSelectAll) {
   TSettingsStore settings(ini);
   TRatioGroup group(180, 180);
   restoreGroup(group, settings);
-  expectNear(group.PictureSelection(), {200, 0, 1400, 1200}, 1e-3);
+  expectNear(group.PictureSelection(), {0, 0, 1200, 1200}, 1e-3);
 }
 
 // Each handle dragged far out and far in: the ratio is kept, the selection stays inside the picture
