@@ -44,21 +44,28 @@ struct SourceTally {
   // A picture of one colour whose pixels tell the tally when their last holder lets them go.
   TBitmap Picture(int source, QRgb colour) {
     Load(source);
-    auto* pixels = new uint32_t[64 * 48];
-    std::fill(pixels, pixels + 64 * 48, colour);
+    struct Pixels {
+      SourceTally* tally;
+      uint32_t data[64 * 48];
+    };
+    auto* pixels = new Pixels{this, {}};
+    std::fill(std::begin(pixels->data), std::end(pixels->data), colour);
     {
       std::lock_guard lock(m);
       most = std::max(most, ++live);
     }
     TBitmap picture;
     picture.Assign(QImage(
-        reinterpret_cast<uchar*>(pixels), 64, 48, 64 * 4, QImage::Format_ARGB32_Premultiplied,
+        reinterpret_cast<uchar*>(pixels->data), 64, 48, 64 * 4, QImage::Format_ARGB32_Premultiplied,
         [](void* info) {
-          auto* t = static_cast<SourceTally*>(info);
-          std::lock_guard lock(t->m);
-          --t->live;
+          auto* p = static_cast<Pixels*>(info);
+          {
+            std::lock_guard lock(p->tally->m);
+            --p->tally->live;
+          }
+          delete p;
         },
-        this));
+        pixels));
     return picture;
   }
 };
