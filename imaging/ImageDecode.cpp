@@ -15,14 +15,10 @@
 #include <QList>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,22 +90,12 @@ struct CacheEntry {
   QImage image;
 };
 
-// At most this many pictures, all of them held elsewhere too (by a frame, or by a prefetch).
+// At most this many pictures, all of them held elsewhere too (by a frame, a run, a preview).
 constexpr int kCacheEntries = 32;
 
-// A file a prefetch decodes.
-struct Pending {
-  FileKey key;
-  enum State { Waiting, Decoding, Done } state = Waiting;
-  QImage image;  // null when decoding failed
-};
-
-// All shared state of the cache and of the running prefetches, under one lock.
+// The cache, under one lock.
 std::mutex g_mutex;
-std::condition_variable g_decoded;
 QList<CacheEntry> g_cache;
-std::vector<std::shared_ptr<Pending>> g_pending;
-std::function<void()> g_prefetchStartHook;
 
 // The size a picture of the given size is decoded at.
 bool needsReduction(QSize size) { return size.width() > MaxPictureSide || size.height() > MaxPictureSide; }
@@ -306,15 +292,6 @@ void addCached(const FileKey& key, const QImage& image) {
     g_cache.removeLast();
 }
 
-// Decodes one pending file and records the result.
-void decodePending(const std::shared_ptr<Pending>& p) {
-  QImage image = decodeUncached(p->key.path).image;
-  std::lock_guard lock(g_mutex);
-  p->image = image;
-  p->state = Pending::Done;
-  g_decoded.notify_all();
-}
-
 }  // namespace
 
 bool hasPictureExtension(const QString& fileName) { return kAcceptedExtensions.contains(extensionOf(fileName)); }
@@ -335,26 +312,9 @@ QImage decodePictureInProgress(const QString& fileName) {
         fileName,
         QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico or .hdp.")));
   {
-    std::unique_lock lock(g_mutex);
+    std::lock_guard lock(g_mutex);
     if (QImage cached = findCached(*key); !cached.isNull())
       return cached;
-    // A prefetch of this very file: its result, taking over the decoding if it has not started.
-    for (const std::shared_ptr<Pending>& p : g_pending) {
-      if (!(p->key == *key))
-        continue;
-      if (p->state == Pending::Waiting) {
-        p->state = Pending::Decoding;
-        lock.unlock();
-        decodePending(p);
-        lock.lock();
-      }
-      g_decoded.wait(lock, [&] { return p->state == Pending::Done; });
-      if (!p->image.isNull()) {
-        addCached(*key, p->image);
-        return p->image;
-      }
-      break;  // it failed: decode again below, which raises the error as usual
-    }
   }
   const Decoded decoded = decodeUncached(fileName);
   if (decoded.image.isNull())
@@ -372,80 +332,6 @@ QImage decodePicture(const QString& fileName) {
     waitForPicture(image);
   return image;
 }
-
-struct TPicturePrefetch::Data {
-  std::vector<std::shared_ptr<Pending>> files;
-  std::vector<std::thread> workers;
-  std::atomic<size_t> next{0};
-};
-
-TPicturePrefetch::TPicturePrefetch(const QStringList& fileNames) : FData(std::make_unique<Data>()) {
-  for (const QString& name : fileNames) {
-    if (name.isEmpty() || !hasPictureExtension(name))
-      continue;
-    const std::optional<FileKey> key = fileKey(name);
-    if (!key)
-      continue;
-    const bool known = std::any_of(FData->files.begin(), FData->files.end(),
-                                   [&](const std::shared_ptr<Pending>& p) { return p->key == *key; });
-    if (!known)
-      {
-      auto p = std::make_shared<Pending>();
-      p->key = *key;
-      FData->files.push_back(p);
-    }
-  }
-  {
-    // Pictures the cache holds already are not decoded again.
-    std::lock_guard lock(g_mutex);
-    std::erase_if(FData->files, [](const std::shared_ptr<Pending>& p) { return !findCached(p->key).isNull(); });
-    g_pending.insert(g_pending.end(), FData->files.begin(), FData->files.end());
-  }
-  if (FData->files.empty())
-    return;
-  const size_t threads =
-      std::min<size_t>(FData->files.size(), std::max(1u, std::thread::hardware_concurrency()));
-  Data* data = FData.get();
-  try {
-    data->workers.reserve(threads);
-    for (size_t t = 0; t < threads; ++t) {
-      if (g_prefetchStartHook)
-        g_prefetchStartHook();
-      data->workers.emplace_back([data] {
-        // In order, so the pictures needed first are ready first.
-        for (size_t i = data->next++; i < data->files.size(); i = data->next++) {
-          const std::shared_ptr<Pending>& p = data->files[i];
-          {
-            std::lock_guard lock(g_mutex);
-            if (p->state != Pending::Waiting)
-              continue;
-            p->state = Pending::Decoding;
-          }
-          decodePending(p);
-        }
-      });
-    }
-  } catch (const std::exception&) {
-    // A thread that cannot be started (the system's limit, memory running out): the workers
-    // already running go on, and each picture none of them takes is decoded on the thread that
-    // asks for it.
-  }
-}
-
-TPicturePrefetch::~TPicturePrefetch() {
-  for (std::thread& t : FData->workers)
-    t.join();
-  std::lock_guard lock(g_mutex);
-  std::erase_if(g_pending, [&](const std::shared_ptr<Pending>& p) {
-    return std::find(FData->files.begin(), FData->files.end(), p) != FData->files.end();
-  });
-}
-
-std::function<void()> setPrefetchStartHook(std::function<void()> hook) {
-  return std::exchange(g_prefetchStartHook, std::move(hook));
-}
-
-int TPicturePrefetch::FileCount() const { return int(FData->files.size()); }
 
 void clearDecodeCache() {
   std::lock_guard lock(g_mutex);

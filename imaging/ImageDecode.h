@@ -4,9 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
-
 // Picture decoding.
 //
 // - Accepted extensions, case ignored: .bmp .jpg .jpeg .png .gif .tif .tiff .ico .hdp. Any other
@@ -48,33 +45,6 @@ QImage decodePicture(const QString& fileName);
 
 // True when the file's name ends in one of the accepted extensions above (case ignored).
 bool hasPictureExtension(const QString& fileName);
-
-// Decodes the named files on the machine's cores ahead of their use (each file once, however
-// often it is named; none that the cache holds already). Until the object is destroyed, decodePicture of one of them, still unchanged,
-// returns the picture decoded here, waiting for it while it is being decoded (or decoding it
-// itself when no worker has started on it yet), and the pictures are held here so they stay
-// cached. A file that fails to decode here is decoded again by decodePicture, which raises its
-// error as usual, so errors come exactly where and when they would without the prefetch. A worker
-// that cannot be started (whatever starting a thread throws) is done without: the pictures no
-// worker takes are decoded by decodePicture on the thread that asks for them. The destructor waits
-// for the workers.
-class TPicturePrefetch {
-public:
-  explicit TPicturePrefetch(const QStringList& fileNames);
-  ~TPicturePrefetch();
-  TPicturePrefetch(const TPicturePrefetch&) = delete;
-  TPicturePrefetch& operator=(const TPicturePrefetch&) = delete;
-  // The number of distinct existing files it decodes (not cached when it was made).
-  int FileCount() const;
-
-private:
-  struct Data;
-  std::unique_ptr<Data> FData;
-};
-
-// Tests: run before each prefetch worker is started, on the starting thread; what it throws stands
-// for what starting the thread throws. Returns the hook it replaces.
-std::function<void()> setPrefetchStartHook(std::function<void()> hook);
 
 // Forgets every cached picture (tests and benchmarks use it to time real decoding).
 void clearDecodeCache();

@@ -4,6 +4,7 @@
 #include "imaging/OpacityMap.h"
 #include "imaging/PictureReduce.h"
 #include "platform/FileIdentity.h"
+#include "platform/Parallel.h"
 
 #include <QFileInfo>
 
@@ -127,6 +128,7 @@ DataPtr findKept(const QString& path, const TFileState& stamp, QSize bound) {
 void loadPending(const std::shared_ptr<Pending>& p) {
   DataPtr data;
   try {
+    callWorkerTestHook(WorkerEvent::Task);
     data = loadData(p->fileName, p->bound);
   } catch (...) {
     // Loaded again by whoever asks for it, who then sees the error.
@@ -298,6 +300,7 @@ TKeptPrefetch::TKeptPrefetch(const QStringList& fileNames, QSize previewBound) :
   Work* work = FWork.get();
   try {
     for (size_t t = 0; t < threads; ++t) {
+      callWorkerTestHook(WorkerEvent::ThreadStart);
       work->workers.emplace_back([work] { work->Run(); });
       // With a worker running, the thread that asks waits for its turn instead of decoding a third
       // picture at once.

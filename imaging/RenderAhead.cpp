@@ -112,10 +112,43 @@ RenderAhead::TNext RenderAhead::NextTask(std::unique_lock<std::mutex>& lock) {
   Source& source = FSources[size_t(FItems[size_t(FTasks[FNextTask].item)]->source)];
   if (source.state == Source::Loaded)
     return TaskReady;
-  if (source.state != Source::Unloaded || !SourceFree())
-    return NoTask;  // being loaded by another thread, or it waits for a source to be let go
+  if (source.state != Source::Unloaded)
+    return NoTask;  // being loaded by another thread
+  // Another image waits for a source to be let go; the image the loop waits for makes room.
+  if (!SourceFree() && (FTasks[FNextTask].item != FWanted || !LetGoForWanted()))
+    return NoTask;
   LoadSource(source, &lock);
   return AskAgain;
+}
+
+bool RenderAhead::LetGoForWanted() {
+  // For each source: the first image from the one waited for on that still needs it, and whether
+  // an image of it is in progress (its job holds the source, and is kept).
+  std::vector<int> next(FSources.size(), int(FItems.size()));
+  std::vector<bool> busy(FSources.size(), false);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const Item& item = *FItems[i];
+    const size_t s = size_t(item.source);
+    busy[s] = busy[s] || item.job || item.running > 0;
+    if (int(i) >= FWanted && !item.ready)
+      next[s] = std::min(next[s], int(i));
+  }
+  int last = -1;
+  for (size_t s = 0; s < FSources.size(); ++s) {
+    const Source& source = FSources[s];
+    if (!source.held && source.state == Source::Loaded && !busy[s] && (last < 0 || next[s] > next[size_t(last)]))
+      last = int(s);
+  }
+  if (last < 0)
+    return false;  // those held have images in progress: one is let go when they are done
+  LetGo(FSources[size_t(last)], true);
+  return true;
+}
+
+void RenderAhead::LetGo(Source& source, bool neededAgain) {
+  source.bitmap = TBitmap();
+  source.rows.reset();
+  source.state = neededAgain ? Source::Unloaded : Source::Released;
 }
 
 void RenderAhead::Prepare(Item& item) {
@@ -142,11 +175,8 @@ void RenderAhead::Settle() {
       const bool left = !item->ready && (&item - FItems.data()) >= FWanted;
       return item->source == int(s) && (left || item->job);
     });
-    if (!needed) {
-      source.bitmap = TBitmap();
-      source.rows.reset();
-      source.state = Source::Released;
-    }
+    if (!needed)
+      LetGo(source, false);
   }
   FChanged.notify_all();
 }
@@ -267,6 +297,8 @@ QByteArray RenderAhead::Take(int index) {
   Item& item = *FItems.at(size_t(index));
   if (FThreads.empty()) {
     // No thread renders ahead: the image is rendered here, now.
+    FWanted = index;
+    Settle();
     if (!item.ready)
       RenderHere(item);
     FWanted = index + 1;
@@ -288,8 +320,11 @@ QByteArray RenderAhead::Take(int index) {
 
 void RenderAhead::RenderHere(Item& item) {
   Source& source = FSources[size_t(item.source)];
-  if (source.state == Source::Unloaded)
+  if (source.state == Source::Unloaded) {
+    if (!SourceFree())
+      LetGoForWanted();
     LoadSource(source, nullptr);
+  }
   Prepare(item);
   item.ready = true;
   if (item.error)

@@ -27,6 +27,10 @@
 // start; one given as a loader (AddSource) is loaded when the first band of its images begins and
 // let go as soon as each of its images is done or given up, and no more than kSourcesAtOnce of
 // these are held at once, so that a run over many large pictures holds one or two of them, not all.
+// When the image the loop waits for needs a source that is not held while that many are, the held
+// source whose next image comes last (none with an image in progress) is let go and loaded again
+// when its images come: the source the loop waits for can always load, whatever the order of the
+// images.
 //
 // Errors: an error while rendering an image (an allocation failure, say) is raised by Take for
 // that image, on the caller's thread; an error of a source's loader is raised by Take for each
@@ -94,6 +98,10 @@ private:
   void RenderHere(Item& item);
   void LoadSource(Source& source, std::unique_lock<std::mutex>* lock);
   bool SourceFree() const;
+  // Makes room for the source of the image the loop waits for: lets go of the held source whose
+  // next image comes last, of those with no image in progress. Returns whether one was let go.
+  bool LetGoForWanted();
+  void LetGo(Source& source, bool neededAgain);
   // Makes the item's job from its source, or gives it its source's error.
   void Prepare(Item& item);
   // Drops the jobs of images done or given up, and lets go of the sources none of whose images is

@@ -27,7 +27,12 @@ namespace {
 
 std::optional<QStringConverter::Encoding> g_narrowOverride;
 
-QString tooLargeReason() { return QStringLiteral("It is larger than 64 MB, too large for a settings file"); }
+// The size limit as the refusals name it, in whole megabytes.
+QString sizeLimitText() { return QStringLiteral("%1 MB").arg(MaxSettingsFileSize >> 20); }
+
+QString tooLargeReason() {
+  return QStringLiteral("It is larger than %1, too large for a settings file").arg(sizeLimitText());
+}
 
 // ---- UTF-8 that keeps invalid bytes: each one becomes U+DC00 + byte and is written back as itself.
 
@@ -579,7 +584,8 @@ TSettingsFile::Encoding TSettingsFile::store(const QString& path) const {
   const QString shown = QDir::toNativeSeparators(path);
   // A file that no later load would read is not written: the old one stays.
   if (bytes.size() > MaxSettingsFileSize)
-    throw EWriteError(cannotWriteFileMessage(shown, QStringLiteral("It would be larger than 64 MB, too large for a settings file")));
+    throw EWriteError(cannotWriteFileMessage(
+        shown, QStringLiteral("It would be larger than %1, too large for a settings file").arg(sizeLimitText())));
   // The new content replaces the old file only when complete (see AtomicFile.h): a failed write
   // leaves the previous file intact, and another instance never reads a part of one.
   const AtomicWriteFailure failure = writeFileAtomically(path, bytes);

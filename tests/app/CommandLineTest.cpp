@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -1154,5 +1156,49 @@ TEST_F(CommandLineRun, FileChoicesWarningsAndRefusals) {
     EXPECT_EQ(run.status, ExitSetupInvalid);
     EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     EXPECT_TRUE(Pngs().isEmpty());
+  }
+}
+
+// Runs whose pictures take turns end, every file drawn from its own picture: in the current set
+// the 1:1 group's picture and the 1.46875:1 group's, which is the launch screen's as well, are both
+// needed again after the 4:3 group's picture (the notification icons follow the 1:1 group); in the
+// classic set four pictures go round the thirteen groups, so that three are needed again when the
+// fourth begins. Its CTest entry stops the test after a minute (tests/CMakeLists.txt), so that a
+// run that never ends fails.
+TEST_F(CommandLineRun, ARunWhosePicturesTakeTurnsEnds) {
+  const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(200, 200, 0), qRgb(255, 255, 255)};
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+    writePicture(FDir.filePath(name), colours[name[0] - 'a']);
+  QByteArray classic;
+  for (int g = 0; g < SizeGroupCount; ++g)
+    classic += sizeKeyOf(g).toUtf8() + "=" + char('a' + g % 4) + ".png\n";
+  const struct {
+    const char* what;
+    QByteArray settings, images;
+    std::vector<std::pair<const char*, int>> made;  // a file and its colour: a, b, c, d, or white
+  } rows[] = {
+      {"current set", "file_set=current\n", "180_180=a.png\n470_320=b.png\n2732_2048=c.png\nlaunch_screen=b.png\n",
+       {{"MyApp180x180.png", 0},
+        {"MyApp470x320.png", 1},
+        {"MyApp640x480.png", 2},
+        {"MyAppLaunch600x600.png", 1},
+        {"MyAppNotification48x48.png", 4}}},
+      {"classic set", "", classic,
+       {{"MyApp180x180.png", 0}, {"MyApp470x320.png", 3}, {"MyApp2732x2048.png", 2}, {"MyApp1242x2688.png", 0}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    writeFileBytes(Settings, "[settings]\nbase_filename=" + OutPath("MyApp.png").toUtf8() + "\n" + row.settings +
+                                 "[images]\n" + row.images);
+    const RunResult run = Generate();
+    ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith("Operation complete.\n")) << run.out.toStdString();
+    EXPECT_EQ(Pngs().size(), run.out.count(".png\n"));
+    for (const auto& [file, colour] : row.made) {
+      const QImage image(OutPath(file));
+      EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), colours[colour]) << file;
+    }
   }
 }

@@ -1,12 +1,21 @@
 #include "imaging/KeptPicture.h"
 
 #include "imaging/ImageDecode.h"
+#include "platform/Errors.h"
+#include "platform/Parallel.h"
+#include "support/HangGuard.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,4 +111,68 @@ TEST(KeptPicture, TheSameUnchangedFileIsKeptOnce) {
   EXPECT_EQ(changed.Height(), 201);
   EXPECT_FALSE(first.FileUnchanged());
   EXPECT_TRUE(changed.FileUnchanged());
+}
+
+// A prefetch whose worker threads cannot be started, or whose worker fails on every picture (memory
+// running out, say), loses nothing: each picture is then loaded by the thread that asks for it,
+// with its file's pixels, and a file that cannot be decoded still gives its error there.
+TEST(KeptPicture, APrefetchWhoseThreadsFailLeavesTheLoadingToTheCaller) {
+  QTemporaryDir dir;
+  const QRgb colours[] = {qRgb(200, 10, 10), qRgb(10, 200, 10), qRgb(10, 10, 200)};
+  QStringList names;
+  for (const QRgb colour : colours)
+    names << savePicture(dir, QStringLiteral("p%1.png").arg(names.size()), {300, 200}, {0, 0}, colour);
+  const QString bad = dir.filePath("bad.png");
+  QFile badFile(bad);
+  ASSERT_TRUE(badFile.open(QIODevice::WriteOnly) && badFile.write("not a picture") > 0);
+  badFile.close();
+  const QSize bound(30, 20);
+  struct Row {
+    const char* what;
+    WorkerEvent fails;
+    std::function<void()> failure;
+  };
+  const Row rows[] = {
+      {"no thread: out of memory", WorkerEvent::ThreadStart, [] { throw std::bad_alloc(); }},
+      {"no thread: the system's limit", WorkerEvent::ThreadStart,
+       [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }},
+      {"the worker fails on every picture", WorkerEvent::Task, [] { throw std::bad_alloc(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const THangGuard guard(row.what);
+    std::mutex m;
+    int starts = 0, loadsHere = 0, loadsElsewhere = 0;
+    const std::thread::id here = std::this_thread::get_id();
+    setWorkerTestHook([&](WorkerEvent e) {
+      {
+        std::lock_guard lock(m);
+        if (e == WorkerEvent::ThreadStart)
+          ++starts;
+        else
+          ++(std::this_thread::get_id() == here ? loadsHere : loadsElsewhere);
+      }
+      if (e == row.fails)
+        row.failure();
+    });
+    {
+      TKeptPrefetch prefetch(names + QStringList{bad}, bound);
+      EXPECT_EQ(prefetch.FileCount(), 4);
+      for (int i = 0; i < 3; ++i) {
+        const TKeptPicture kept = TKeptPicture::Load(names[i], bound);
+        EXPECT_EQ(QSize(kept.Width(), kept.Height()), QSize(300, 200)) << i;
+        EXPECT_EQ(kept.Preview().Image().pixel(15, 10), colours[i]) << i;
+      }
+      EXPECT_THROW(TKeptPicture::Load(bad, bound), EBitmapError);
+    }
+    setWorkerTestHook({});
+    if (row.fails == WorkerEvent::ThreadStart) {
+      EXPECT_EQ(starts, 1) << "no further thread tried";
+      EXPECT_EQ(loadsElsewhere, 0);
+      EXPECT_EQ(loadsHere, 4) << "each picture loaded once, on the thread that asks";
+    } else {
+      EXPECT_GT(loadsElsewhere, 0) << "the worker tried";
+      EXPECT_EQ(loadsHere, 0) << "the caller waits for the worker, then loads what it could not";
+    }
+  }
 }

@@ -1,5 +1,5 @@
-// Decoding against hostile files, the reduction filter, agreement with QImageReader, the cache
-// key and the prefetch. Every fixture is made here.
+// Decoding against hostile files, the reduction filter, agreement with QImageReader and the cache
+// key. Every fixture is made here.
 #include "platform/Errors.h"
 #include "imaging/ImageDecode.h"
 #include "imaging/PictureFile.h"
@@ -752,35 +752,4 @@ TEST(PictureDecode, TheCacheSeesAFileReplacedWithTheSameSizeAndTime) {
   const QImage held = decodePicture(path);
   ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
   EXPECT_EQ(decodePicture(path).pixel(0, 0), qRgb(202, 202, 202));
-}
-
-// The prefetch decodes each named file once; decodePicture then hands out those pictures, and a
-// file that cannot be decoded still fails at decodePicture with the load message.
-TEST(PictureDecode, PrefetchedPicturesAreHandedOutAndErrorsComeWhenAsked) {
-  QTemporaryDir dir;
-  clearDecodeCache();
-  QStringList names;
-  for (int i = 0; i < 5; ++i)
-    names << writeFile(dir, QStringLiteral("p%1.png").arg(i), makePng(8 + i, 8, 8, 2, randomSamples((8 + i) * 24, 8, quint32(i))));
-  const QString bad = writeFile(dir, "bad.png", "not a picture");
-  names << bad << names[0] << dir.filePath("missing.png");
-  std::vector<QImage> expected;
-  for (int i = 0; i < 5; ++i)
-    expected.push_back(readWithQt(names[i]));
-  {
-    TPicturePrefetch prefetch(names);
-    for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(firstDifference(decodePicture(names[i]), expected[size_t(i)]), "") << i;
-    // One decode per file, shared.
-    EXPECT_EQ(decodePicture(names[6]).constBits(), decodePicture(names[0]).constBits());
-    expectLoadFails(bad);
-    expectLoadFails(names[7]);
-    // A file changed after the prefetch read it is decoded again.
-    QThread::msleep(20);
-    writeFile(dir, "p4.png", makePng(3, 3, 8, 2, std::vector<int>(27, 9)));
-    EXPECT_EQ(decodePicture(names[4]).size(), QSize(3, 3));
-  }
-  // Without the prefetch nothing is held any more.
-  clearDecodeCache();
-  EXPECT_EQ(decodeCacheSize(), 0);
 }

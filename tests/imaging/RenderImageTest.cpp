@@ -7,6 +7,7 @@
 #include "imaging/Bitmap.h"
 #include "imaging/Resample.h"
 #include "imaging/SmoothResample.h"
+#include "support/HangGuard.h"
 #include "support/Paths.h"
 #include "support/PngRead.h"
 
@@ -28,6 +29,88 @@
 #include <system_error>
 
 namespace {
+
+// Counts the loads of a renderer's sources and how many of their pictures are alive at once.
+struct SourceTally {
+  explicit SourceTally(size_t sources) : loads(sources, 0) {}
+  std::mutex m;
+  int live = 0, most = 0;
+  std::vector<int> loads;
+
+  void Load(int source) {
+    std::lock_guard lock(m);
+    ++loads[size_t(source)];
+  }
+  // A picture of one colour whose pixels tell the tally when their last holder lets them go.
+  TBitmap Picture(int source, QRgb colour) {
+    Load(source);
+    struct Pixels {
+      SourceTally* tally;
+      uint32_t data[64 * 48];
+    };
+    auto* pixels = new Pixels{this, {}};
+    std::fill(std::begin(pixels->data), std::end(pixels->data), colour);
+    {
+      std::lock_guard lock(m);
+      most = std::max(most, ++live);
+    }
+    TBitmap picture;
+    picture.Assign(QImage(
+        reinterpret_cast<uchar*>(pixels->data), 64, 48, 64 * 4, QImage::Format_ARGB32_Premultiplied,
+        [](void* info) {
+          auto* p = static_cast<Pixels*>(info);
+          {
+            std::lock_guard lock(p->tally->m);
+            --p->tally->live;
+          }
+          delete p;
+        },
+        pixels));
+    return picture;
+  }
+};
+
+// Images queued in an order of their sources, each source loaded through the tally.
+struct SourceOrder {
+  const char* what;
+  std::vector<int> order;  // the images' sources in queue order
+  std::vector<int> loads;  // how often each source is loaded
+  int skipped = -1;        // an image the caller does not take
+  int failing = -1;        // a source whose loader fails
+};
+
+QRgb colourOfSource(int source) { return qRgb(10 * (source + 1), 0, 0); }
+
+// Renders the images of the order ahead and takes them in turn but the one skipped: each has its
+// source's colour, and an image of the failing source raises the loader's error. The first image
+// is a large one, so that the images after it are within reach while it is rendered.
+void takeInOrder(const SourceOrder& row, const std::shared_ptr<SourceTally>& tally) {
+  const auto sizeOf = [](size_t i) { return i == 0 ? QSize(2000, 1500) : i % 2 ? QSize(40, 40) : QSize(1, 1); };
+  RenderAhead ahead;
+  for (int s = 0; s < int(row.loads.size()); ++s)
+    ahead.AddSource([tally, s, fails = s == row.failing] {
+      if (fails) {
+        tally->Load(s);
+        throw EPictureChanged(QStringLiteral("source %1").arg(s));
+      }
+      return tally->Picture(s, colourOfSource(s));
+    });
+  for (size_t i = 0; i < row.order.size(); ++i)
+    ahead.Add(row.order[i], sizeOf(i).width(), sizeOf(i).height(), {0, 0, 1, 1});
+  ahead.Start();
+  for (int i = 0; i < int(row.order.size()); ++i) {
+    const int source = row.order[size_t(i)];
+    if (i == row.skipped)
+      continue;
+    if (source == row.failing) {
+      EXPECT_THROW(ahead.Take(i), EPictureChanged) << i;
+      continue;
+    }
+    const DecodedPng png = readPngBytes(ahead.Take(i));
+    ASSERT_TRUE(png.ok) << i;
+    EXPECT_EQ(png.pixel(0, 0)[0], qRed(colourOfSource(source))) << i;
+  }
+}
 
 // The bilinear rule computed independently, in doubles: output pixel centre -> source point,
 // the 2 x 2 nearest pixel centres, indices clamped to the picture, premultiplied channels.
@@ -382,72 +465,38 @@ TEST(Render, ErrorsOnRenderThreadsReachTheCallerAndMissingThreadsDoNot) {
   EXPECT_TRUE(readPngBytes(ahead.Take(1)).ok);
 }
 
-// Sources loaded when their images begin (a run's pictures, decoded group by group): each is
-// loaded once, and no more than kSourcesAtOnce are held at any moment, a source being let go once
-// its images are done or given up, also when two sources take turns (a group's dark-mode picture);
-// every image is drawn from its own source, with worker threads or without. A loader's error is
-// raised by Take for that source's images only.
+// Sources loaded when their images begin (a run's pictures, decoded group by group): no more than
+// kSourcesAtOnce are held at any moment, a source being let go once its images are done or given
+// up, also when two sources take turns (a group's dark-mode picture); every image is drawn from
+// its own source, with worker threads or without. Orders in which a third source is needed while
+// the two held are both needed again (a picture shared by two groups with another group between
+// them) end: the held source whose next image comes last is let go and loaded again, so each
+// source is loaded as often as the row says. A loader's error is raised by Take for that source's
+// images only.
 TEST(Render, SourcesAreLoadedWhenTheirImagesBeginAndHeldTwoAtATime) {
-  struct Tally {
-    std::mutex m;
-    int live = 0, most = 0;
-    std::vector<int> loads = std::vector<int>(6, 0);
+  const SourceOrder rows[] = {
+      {"two at a time, one image skipped, one loader failing", {0, 1, 2, 3, 2, 3, 4, 4, 5, 5, 5}, {1, 1, 1, 1, 1, 1}, 4, 4},
+      {"a picture needed again after a third", {0, 1, 2, 1, 0}, {2, 1, 1}},
+      {"the one needed last is let go", {0, 1, 2, 0, 2, 1}, {1, 2, 1}},
+      {"four needed again at once", {0, 1, 2, 3, 0, 1, 2, 3}, {1, 2, 2, 1}},
   };
-  const QRgb colours[6] = {qRgb(10, 0, 0), qRgb(20, 0, 0), qRgb(30, 0, 0), qRgb(40, 0, 0), 0, qRgb(60, 0, 0)};
-  // The images' sources in queue order, the first image a large one, so that the images after it
-  // are within reach while it is rendered; the fifth image (source 2) is skipped.
-  const int order[] = {0, 1, 2, 3, 2, 3, 4, 4, 5, 5, 5};
-  const auto sizeOf = [](size_t i) { return i == 0 ? QSize(2000, 1500) : i % 2 ? QSize(40, 40) : QSize(1, 1); };
-  for (const bool threads : {true, false}) {
-    SCOPED_TRACE(threads ? "worker threads" : "no thread");
-    if (!threads)
-      setWorkerTestHook([](WorkerEvent e) {
-        if (e == WorkerEvent::ThreadStart)
-          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      });
-    auto tally = std::make_shared<Tally>();
-    {
-      RenderAhead ahead;
-      for (int s = 0; s < 6; ++s)
-        ahead.AddSource([tally, s, colour = colours[s]] {
-          std::lock_guard lock(tally->m);
-          ++tally->loads[size_t(s)];
-          if (s == 4)
-            throw EPictureChanged(QStringLiteral("source 4"));
-          // Pixels whose last holder tells the tally they are gone.
-          auto* pixels = new uint32_t[64 * 48];
-          std::fill(pixels, pixels + 64 * 48, colour);
-          tally->most = std::max(tally->most, ++tally->live);
-          TBitmap picture;
-          picture.Assign(QImage(
-              reinterpret_cast<uchar*>(pixels), 64, 48, 64 * 4, QImage::Format_ARGB32_Premultiplied,
-              [](void* info) {
-                auto* t = static_cast<Tally*>(info);
-                std::lock_guard lock(t->m);
-                --t->live;
-              },
-              tally.get()));
-          return picture;
+  for (const SourceOrder& row : rows) {
+    for (const bool threads : {true, false}) {
+      const std::string what = std::string(row.what) + (threads ? ", worker threads" : ", no thread");
+      SCOPED_TRACE(what);
+      const THangGuard guard(what);
+      if (!threads)
+        setWorkerTestHook([](WorkerEvent e) {
+          if (e == WorkerEvent::ThreadStart)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         });
-      for (size_t i = 0; i < std::size(order); ++i)
-        ahead.Add(order[i], sizeOf(i).width(), sizeOf(i).height(), {0, 0, 1, 1});
-      ahead.Start();
-      for (int i = 0; i < int(std::size(order)); ++i) {
-        if (i == 4)
-          continue;
-        if (order[i] == 4) {
-          EXPECT_THROW(ahead.Take(i), EPictureChanged) << i;
-          continue;
-        }
-        const DecodedPng png = readPngBytes(ahead.Take(i));
-        ASSERT_TRUE(png.ok) << i;
-        EXPECT_EQ(png.pixel(0, 0)[0], qRed(colours[order[i]])) << i;
-      }
+      auto tally = std::make_shared<SourceTally>(row.loads.size());
+      takeInOrder(row, tally);
+      setWorkerTestHook({});
+      EXPECT_LE(tally->most, RenderAhead::kSourcesAtOnce);
+      EXPECT_EQ(tally->loads, row.loads);
+      EXPECT_EQ(tally->live, 0) << "every source let go";
     }
-    setWorkerTestHook({});
-    EXPECT_LE(tally->most, RenderAhead::kSourcesAtOnce);
-    EXPECT_EQ(tally->loads, std::vector<int>(6, 1));
-    EXPECT_EQ(tally->live, 0) << "every source let go";
   }
 }
 
