@@ -464,14 +464,30 @@ void ignoreBrokenPipeSignal() {
 #endif
 }
 
+namespace {
+
+// Why a link leads to no file: to nothing, or round in a loop (where the system's canonical path
+// of the link is the link itself, which a write would replace). Empty for a link that leads
+// somewhere.
+QString linkRefusal(const QFileInfo& link) {
+  if (link.exists())
+    return {};
+  QFileInfo end = link;
+  for (int hops = 0; end.isSymLink() && hops < 40; ++hops)
+    end = QFileInfo(end.absoluteDir(), end.symLinkTarget());
+  return end.isSymLink() ? LinkLoopReason : danglingLinkReason(link.symLinkTarget());
+}
+
+}  // namespace
+
 AtomicWriteFailure writeTargetOf(const QString& path, QString& target) {
   using Stage = AtomicWriteFailure::Stage;
   // A link in the file's place: the file it leads to is written, and only when it is a file.
   target = path;
   if (const QFileInfo link(path); link.isSymLink()) {
+    if (const QString refusal = linkRefusal(link); !refusal.isEmpty())
+      return {Stage::Create, refusal};
     target = link.canonicalFilePath();
-    if (target.isEmpty())
-      return {Stage::Create, danglingLinkReason(link.symLinkTarget())};
   }
   if (const QString reason = notARegularFileReason(target); !reason.isEmpty())
     return {Stage::Create, reason};
@@ -507,6 +523,8 @@ AtomicWriteFailure writeFileAtomically(const QString& path, const QByteArray& by
   return {stage == 2 ? Stage::Write : Stage::Create, reason};
 #endif
 }
+
+const QString LinkLoopReason = QStringLiteral("Too many levels of symbolic links");
 
 QString danglingLinkReason(const QString& target) {
   return QStringLiteral("It is a link to %1, which does not exist").arg(target);

@@ -18,6 +18,11 @@
 
 namespace {
 
+TFileIdentityHook& identityHook() {
+  static TFileIdentityHook hook;
+  return hook;
+}
+
 // What the system says of the path: the identity of what it leads to and, for a regular file, its
 // state (nullopt for a folder or anything else that is no file).
 struct Found {
@@ -67,10 +72,17 @@ std::optional<Found> lookUp(const QString& path) {
 std::optional<Found> lookUp(const QString&) { return std::nullopt; }
 #endif
 
+// lookUp, with the test seam's identity.
 std::optional<Found> find(const QString& path) {
   if (path.isEmpty())
     return std::nullopt;
-  return lookUp(path);
+  std::optional<Found> found = lookUp(path);
+  if (found && identityHook()) {
+    identityHook()(path, found->identity);
+    if (found->state)
+      found->state->Identity = found->identity;
+  }
+  return found;
 }
 
 }  // namespace
@@ -94,3 +106,18 @@ TFileState fileStateOf(const struct stat& st) {
                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 #endif
+
+bool sameFileContent(const QString& a, const QString& b) {
+  QFile first(a), second(b);
+  if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+    return false;
+  constexpr qint64 block = qint64(1) << 20;
+  while (!first.atEnd() || !second.atEnd()) {
+    const QByteArray left = first.read(block);
+    if (left.isEmpty() || left != second.read(left.size()))
+      return false;
+  }
+  return first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
+}
+
+void setFileIdentityTestHook(TFileIdentityHook hook) { identityHook() = std::move(hook); }

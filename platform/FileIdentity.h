@@ -2,11 +2,14 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 // Which file a path leads to, as the system knows it. Two paths that reach the same file have the
 // same identity, whatever their spelling: another name for a folder on the way, "." and "..", a
-// symbolic link, a hard link, a bind mount or another drive letter for the same volume.
+// symbolic link, a hard link, a bind mount or another drive letter for the same volume. A file
+// system in user space (a FUSE bind mount, bindfs) may show one file under another device and
+// number, so a file that must not be written is compared by its bytes as well (sameFileContent).
 
 struct TFileIdentity {
   quint64 Device = 0;  // the device of the file system (the volume's serial number on Windows)
@@ -42,3 +45,12 @@ struct stat;
 // The stamp of a file from what stat or fstat gave for it (a file already open is stamped as it is).
 TFileState fileStateOf(const struct stat& st);
 #endif
+
+// Whether the two files hold the same bytes: the sizes first, then the bytes, read a block at a
+// time, only for files of the same size. False when either cannot be read.
+bool sameFileContent(const QString& a, const QString& b);
+
+// Test seam: the identity a path is reported with passes through the hook, which may change it (a
+// test shows one file under two identities, as a FUSE mount does). An empty function removes it.
+using TFileIdentityHook = std::function<void(const QString& path, TFileIdentity& identity)>;
+void setFileIdentityTestHook(TFileIdentityHook hook);

@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "support/Paths.h"
+#include "model/GenerateRun.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
@@ -598,6 +599,69 @@ TEST_F(CommandLineRun, ALinkInAnOutputsPlaceIsAnExistingFile) {
       EXPECT_FALSE(QImage(outside, "PNG").isNull());
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_EQ(QFile::exists(leftover), c.what == std::string("fail"));
+  }
+}
+
+// Two outputs that are one file (a link from one to the other) are refused before anything is
+// written, by the run, its dry run and --overwrite=fail alike. A loop of links between two outputs
+// leads to no file: the dry run ends where the run ends, with its message, --overwrite=fail refuses
+// it as a file that is there, and the links stay links.
+TEST_F(CommandLineRun, OutputsLinkedToEachOtherAreRefused) {
+  WriteSettings(OutPath("MyApp.png"), "android=0\nipad=0\n");
+  const QString first = OutPath("MyApp57x57.png"), second = OutPath("MyApp58x58.png");
+  const QString oneFile = "   INVALID " + sameOutputMessage(first, second) + "\nErrors were found in setup.  Please correct.\n";
+  const QString loop = "Cannot create file \"" + first + "\". Too many levels of symbolic links.\n";
+  const QString exists = first + " exists.  Nothing was written (--overwrite=fail).\n";
+  struct Case {
+    const char* what;
+    bool loop;
+    QStringList options;
+    int status;
+    QString errEnd;
+  };
+  const Case cases[] = {
+      {"a link: the run", false, {"--overwrite=all"}, ExitSetupInvalid, oneFile},
+      {"a link: the dry run", false, {"--overwrite=all", "--dry-run"}, ExitSetupInvalid, oneFile},
+      {"a link: --overwrite=fail", false, {"--overwrite=fail"}, ExitSetupInvalid, oneFile},
+      {"a loop: the run", true, {"--overwrite=all"}, ExitError, loop},
+      {"a loop: the dry run", true, {"--overwrite=all", "--dry-run"}, ExitError, loop},
+      {"a loop: --overwrite=fail", true, {"--overwrite=fail"}, ExitError, exists},
+      {"a loop: --overwrite=fail, dry run", true, {"--overwrite=fail", "--dry-run"}, ExitError, exists},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(Out).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(Out));
+    if (c.loop)
+      ASSERT_TRUE(QFile::link("MyApp58x58.png", first));
+    else
+      writeFileBytes(first, "the 57 file");
+    ASSERT_TRUE(QFile::link("MyApp57x57.png", second));
+    const RunResult run = Generate(c.options);
+    EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(c.errEnd)) << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(first).isSymLink(), c.loop);
+    EXPECT_TRUE(QFileInfo(second).isSymLink());
+    if (!c.loop)
+      EXPECT_EQ(readFileBytes(first), "the 57 file");
+  }
+}
+
+// The settings file is never written by a run: named as one of the run's option-set files, it is
+// refused by the check before anything is written, in the run, its dry run and --overwrite=fail.
+TEST_F(CommandLineRun, TheSettingsFileIsNoOutput) {
+  Settings = OutPath("MyApp.android.optset");
+  WriteSettings(OutPath("MyApp.png"), AndroidOnly);
+  for (const QStringList& options : {QStringList{"--overwrite=all"}, QStringList{"--overwrite=all", "--dry-run"},
+                                     QStringList{"--overwrite=fail"}}) {
+    SCOPED_TRACE(options.join(' ').toStdString());
+    const RunResult run = Generate(options);
+    EXPECT_EQ(run.status, ExitSetupInvalid) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("   INVALID " + overwritesSettingsMessage(Settings) +
+                                 "\nErrors were found in setup.  Please correct.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(readFileBytes(Settings), SettingsBytes);
+    EXPECT_EQ(QDir(Out).entryList(QDir::Files), QStringList{"MyApp.android.optset"});
   }
 }
 

@@ -91,3 +91,31 @@ TEST(FileIdentity, AFileWrittenAgainHasAnotherStamp) {
   EXPECT_FALSE(fileState(dir.path()).has_value());
   EXPECT_FALSE(fileState(dir.filePath("gone")).has_value());
 }
+
+// Two files hold the same bytes only when every byte is the same; files of another size are told
+// apart by their sizes, and a file that cannot be read holds nothing alike.
+TEST(FileIdentity, SameFileContentComparesEveryByte) {
+  QTemporaryDir dir;
+  const QByteArray big = QByteArray(3 << 20, 'x') + "end";  // more than one block read
+  writeFileBytes(dir.filePath("a"), big);
+  const struct {
+    const char* what;
+    QByteArray other;
+    bool same;
+  } cases[] = {
+      {"the same bytes", big, true},
+      {"one byte longer", big + "!", false},
+      {"the same length, the last byte another", big.chopped(1) + "D", false},
+      {"the same length, a byte of the first block another", QByteArray(big).replace(10, 1, "y"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFileBytes(dir.filePath("b"), c.other);
+    EXPECT_EQ(sameFileContent(dir.filePath("a"), dir.filePath("b")), c.same);
+  }
+  writeFileBytes(dir.filePath("empty1"), {});
+  writeFileBytes(dir.filePath("empty2"), {});
+  EXPECT_TRUE(sameFileContent(dir.filePath("empty1"), dir.filePath("empty2")));
+  EXPECT_FALSE(sameFileContent(dir.filePath("a"), dir.filePath("gone")));
+  EXPECT_FALSE(sameFileContent(dir.filePath("a"), dir.path()));
+}
