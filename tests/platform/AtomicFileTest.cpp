@@ -281,7 +281,8 @@ protected:
 
 // A later start rolls the file back only while it is still the half-written file of the journal's
 // write; a file written since (in place, by a start with another runtime folder, or replaced by a
-// file of the very same bytes) or removed keeps what it has, and the journal is discarded. A path with
+// file of the very same bytes), one whose write completed before the kill came, or one removed keeps
+// what it has, and the journal is discarded. A path with
 // a line break is a path like any other.
 TEST_F(InPlaceJournal, OnlyTheHalfWrittenFileIsRolledBack) {
   RUN_AS_UNPRIVILEGED_USER();
@@ -320,6 +321,11 @@ TEST_F(InPlaceJournal, OnlyTheHalfWrittenFileIsRolledBack) {
          setFolderWritable(true);
          ASSERT_TRUE(QFile::remove(path));
          setFolderWritable(false);
+       }, false},
+      {"written to the end, only its journal's removal missed", "f.ini", [&](const QString& path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_EQ(file.write(written), written.size());
        }, false},
   };
   for (const auto& c : cases) {
