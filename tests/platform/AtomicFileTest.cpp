@@ -369,14 +369,15 @@ TEST_F(InPlaceJournal, AFailedPutBackKeepsTheJournal) {
   EXPECT_EQ(journals(), QStringList());
 }
 
-// What else lies in the runtime folder: a journal that a kill left half-made is removed once its
-// process has ended; a journal of the older form (a line with the path, then the old bytes), which
+// What else lies in the runtime folder: a journal that a kill left half-made (named by the temporary
+// files' rule) is removed once its process has ended; a journal of the older form (a line with the path, then the old bytes), which
 // cannot tell whether the file was written since, is discarded and the file keeps what it holds.
 TEST_F(InPlaceJournal, HalfMadeAndOlderJournalsAreClearedWithoutTouchingTheFile) {
   const pid_t ended = startChild([] { return 0; });
   waitChild(ended);
-  const QString leftover = "vellumark-0123456789abcdef01234567.journal." + QString::number(ended) + ".part";
-  const QString running = "vellumark-0123456789abcdef01234567.journal." + QString::number(::getpid()) + ".part";
+  const QString journal = "vellumark-0123456789abcdef01234567.journal";
+  const QString leftover = temporaryFileNameFor(journal, {ended, 0}, 7);
+  const QString running = temporaryFileNameFor(journal, currentTemporaryOwner(), 8);
   const QString path = folder + "/Vellumark.ini";
   writeFileBytes(path, "[settings]\r\nwritten since\r\n");
   writeFileBytes(runtime + "/" + leftover, "half");
