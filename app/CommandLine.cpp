@@ -236,11 +236,11 @@ TSetupCheck setupCheckOf(const TSetupChoices& setup, const TOutputPlan& plan, co
   for (const int g : groupsOfRun(plan))
     check.Groups.append(groupCheckOf(groups[g], g == NotificationGroup));
   check.BaseName = setup.BaseName;
-  check.SourcesInTheWay = [&plan, &groups] {
-    QStringList sources;
+  check.FilesInTheWay = [&plan, &groups] {
+    QStringList pictures;
     for (const TRatioGroup& group : groups)
-      sources << group.Filename << group.DarkFilename;
-    return sourcesInTheWay(plan.FilePaths(), sources);
+      pictures << group.Filename << group.DarkFilename;
+    return filesInTheWay(plan, pictures);
   };
   return check;
 }

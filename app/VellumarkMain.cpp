@@ -494,7 +494,7 @@ bool TfrmVellumark::Validate() {
   for (const int g : groupsOfRun(Plan()))
     setup.Groups.append(groupCheckOf(FindRatioFrame(g)->SourceGroup(), g == NotificationGroup));
   setup.BaseName = ceBaseName->currentText();
-  setup.SourcesInTheWay = [this] { return SourcesInTheWay(); };
+  setup.FilesInTheWay = [this] { return FilesInTheWay(); };
   const TSetupVerdict verdict = checkSetup(setup);
   if (verdict.NoDevice)
     throw Exception(NoDeviceMessage);
@@ -511,9 +511,9 @@ QStringList TfrmVellumark::OutputFilePaths() const { return Plan().FilePaths(); 
 
 QString TfrmVellumark::OutputFolder() const { return Plan().Choices.Folder; }
 
-QStringList TfrmVellumark::SourcesInTheWay() const {
-  QStringList sources;
+QStringList TfrmVellumark::FilesInTheWay() const {
+  QStringList pictures;
   for (const TRatioFrame* frame : FRatioFrames)
-    sources << frame->Filename() << frame->DarkFilename();
-  return sourcesInTheWay(OutputFilePaths(), sources);
+    pictures << frame->Filename() << frame->DarkFilename();
+  return filesInTheWay(Plan(), pictures);
 }

@@ -174,8 +174,9 @@ public:
   QStringList OutputOptsetPaths() const;
   // Both: every file the run writes.
   QStringList OutputFilePaths() const;
-  // The source pictures of the frames (as the frames name them) that a run would write over.
-  QStringList SourcesInTheWay() const;
+  // Why a run's files may not be written as planned (filesInTheWay): a frame's picture (as the
+  // frame names it) or the settings file among the outputs, two outputs that are one file.
+  QStringList FilesInTheWay() const;
   // The folder the run writes into: the base file name's, a relative one taken beside the
   // settings file.
   QString OutputFolder() const;

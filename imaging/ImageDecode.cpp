@@ -1,6 +1,7 @@
 #include "imaging/ImageDecode.h"
 
 #include "platform/Errors.h"
+#include "platform/FileIdentity.h"
 #include "imaging/JpegDecode.h"
 #include "imaging/PictureCheck.h"
 #include "imaging/PictureFile.h"
@@ -8,7 +9,6 @@
 #include "imaging/PictureRows.h"
 #include "imaging/PngDecode.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -22,9 +22,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -33,42 +30,21 @@ const QStringList kAcceptedExtensions = {
     QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("ico"),
     QStringLiteral("hdp")};
 
-// What tells one state of a file from another: its absolute path, size, modification time, and
-// its identity and change time (a file replaced by another of the same size and modification
-// time, as "cp -p" does, has another change time or another inode).
+// A file as the cache knows it: its absolute path and its stamp (platform/FileIdentity: identity,
+// size, modification and change times, so a file replaced by another of the same size and
+// modification time, as "cp -p" or "touch -r" leave it, is another file).
 struct FileKey {
   QString path;
-  qint64 size = 0;
-  qint64 modified = 0;  // nanoseconds where the platform has them
-  qint64 changed = 0;
-  quint64 device = 0;
-  quint64 inode = 0;
+  TFileState state;
   bool operator==(const FileKey&) const = default;
 };
 
 // The key of a regular file (symbolic links followed); nullopt when there is no such file.
 std::optional<FileKey> fileKey(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.isFile())
-    return std::nullopt;
-  FileKey key;
-  key.path = info.absoluteFilePath();
-#ifdef Q_OS_UNIX
-  struct stat st {};
-  if (::stat(QFile::encodeName(key.path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
-  key.size = qint64(st.st_size);
-  key.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  key.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  key.device = quint64(st.st_dev);
-  key.inode = quint64(st.st_ino);
-#else
-  key.size = info.size();
-  key.modified = info.lastModified().toMSecsSinceEpoch();
-  key.changed = info.metadataChangeTime().toMSecsSinceEpoch();
-  key.inode = quint64(info.birthTime().toMSecsSinceEpoch());
-#endif
-  return key;
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  if (const std::optional<TFileState> state = fileState(path))
+    return FileKey{path, *state};
+  return std::nullopt;
 }
 
 QString extensionOf(const QString& fileName) {

@@ -12,13 +12,13 @@
 
 // A picture as a frame keeps it while it shows it: a copy reduced to the size of the preview, the
 // picture's own size, a map of its pixels that are not opaque (OpacityMap.h) and the stamp of its
-// file (identity, size, modification time), not the picture itself. Thirteen frames of 8192 x 8192
-// pictures thus keep a few megabytes, not 3 GB. Whatever needs the whole picture (the run, the
-// preview window, the selection editor) asks for it with Whole, which decodes the file again, and
-// only once the file is found to be still the one that was loaded. So that the common case (one
-// picture of 4096 x 4096 or less in the frames) is not decoded twice, the whole picture is kept
-// as well while all the pictures kept so take at most KeptWholeBudget bytes together: what is
-// kept stays bounded whatever the number of frames.
+// file (TFileState: identity, size, modification and change times), not the picture itself.
+// Thirteen frames of 8192 x 8192 pictures thus keep a few megabytes, not 3 GB. Whatever needs the
+// whole picture (the run, the preview window, the selection editor) asks for it with Whole, which
+// decodes the file again, and only once the file is found to be still the one that was loaded. So
+// that the common case (one picture of 4096 x 4096 or less in the frames) is not decoded twice,
+// the whole picture is kept as well while all the pictures kept so take at most KeptWholeBudget
+// bytes together: what is kept stays bounded whatever the number of frames.
 //
 // Copies share everything; a kept picture never changes.
 class TKeptPicture {
@@ -49,8 +49,8 @@ public:
   bool AnyTranslucentIn(const TRectF& normalized) const;
   // The file the picture was loaded from; empty for a picture in memory.
   QString FileName() const;
-  // Whether the file is still the one that was loaded (same identity, size and modification time);
-  // always true for a picture in memory and without a picture.
+  // Whether the file is still the one that was loaded (the same stamp: identity, size, modification
+  // and change times); always true for a picture in memory and without a picture.
   bool FileUnchanged() const;
   // The whole picture, for reading its pixels: the one held, or the file decoded again. A file that
   // is no longer the one loaded, or that now decodes to another size, raises EPictureChanged

@@ -14,13 +14,14 @@
 
 namespace {
 
-// Refuses a plan that would write over one of the groups' pictures.
-void refuseSourcesInTheWay(const TOutputPlan& plan, const QList<TRunGroup>& groups) {
+// Refuses a plan with files in the way: one of the groups' pictures or the settings file among the
+// outputs, or two outputs that are one file.
+void refuseFilesInTheWay(const TOutputPlan& plan, const QList<TRunGroup>& groups) {
   QStringList pictures;
   for (const TRunGroup& group : groups)
     pictures << group.Picture << group.DarkPicture;
-  if (const QStringList inTheWay = sourcesInTheWay(plan.FilePaths(), pictures); !inTheWay.isEmpty())
-    throw EFCreateError(overwritesSourceMessage(inTheWay.first()));
+  if (const QStringList inTheWay = filesInTheWay(plan, pictures); !inTheWay.isEmpty())
+    throw EFCreateError(inTheWay.first());
 }
 
 // The picture a plan entry is drawn from.
@@ -97,7 +98,7 @@ TOverwriteQuestion::TAnswer TOverwriteQuestion::Ask(const QString& path) {
 
 bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDialogService& dialogs,
                    const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents) {
-  refuseSourcesInTheWay(plan, groups);
+  refuseFilesInTheWay(plan, groups);
   refuseChangedPictures(plan, groups);
   documents.Android = NewAndroidOptsetWithHeader();
   documents.iOS = NewiOSOptsetWithHeader();
@@ -156,24 +157,107 @@ bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDia
   return true;
 }
 
-QStringList sourcesInTheWay(const QStringList& outputPaths, const QStringList& sourcePaths) {
-  // Only a file that is there can be written over; a path that leads nowhere has no identity.
-  QList<TFileIdentity> outputs;
-  for (const QString& path : outputPaths)
-    if (const std::optional<TFileIdentity> file = fileIdentity(path))
-      outputs << *file;
-  QStringList sources;
-  for (const QString& source : sourcePaths) {
-    if (source.isEmpty() || sources.contains(source))
-      continue;
-    if (const std::optional<TFileIdentity> file = fileIdentity(source); file && outputs.contains(*file))
-      sources << source;
+namespace {
+
+// A file the run writes or must never write, with its stamp when it is a regular file.
+struct TFileLooked {
+  QString path;
+  std::optional<TFileState> state;
+  bool settings = false;  // the settings file, which the run must never write
+};
+
+QList<TFileLooked> lookAt(const QStringList& paths) {
+  QList<TFileLooked> files;
+  for (const QString& path : paths)
+    files.append({path, fileState(path)});
+  return files;
+}
+
+// The files a run must never write: each picture once, then the settings file.
+QList<TFileLooked> filesKept(const TOutputPlan& plan, const QStringList& pictures) {
+  QStringList paths;
+  for (const QString& picture : pictures)
+    if (!picture.isEmpty() && !paths.contains(picture))
+      paths << picture;
+  QList<TFileLooked> kept = lookAt(paths);
+  if (!plan.Choices.SettingsFile.isEmpty())
+    kept.append({plan.Choices.SettingsFile, fileState(plan.Choices.SettingsFile), true});
+  return kept;
+}
+
+bool sameFile(const TFileLooked& a, const TFileLooked& b) {
+  return a.state && b.state && a.state->Identity == b.state->Identity;
+}
+
+// Sizes are compared before any byte is read.
+bool sameBytes(const TFileLooked& a, const TFileLooked& b) {
+  return a.state && b.state && a.state->Size == b.state->Size && sameFileContent(a.path, b.path);
+}
+
+// The findings for kept files that outputs lead to; such outputs are taken out of their list, and
+// the kept files found out of theirs.
+QStringList keptFilesAmongOutputs(QList<TFileLooked>& kept, QList<TFileLooked>& outputs) {
+  QStringList findings;
+  QList<TFileLooked> notFound;
+  for (const TFileLooked& file : kept) {
+    if (outputs.removeIf([&](const TFileLooked& output) { return sameFile(output, file); }) == 0)
+      notFound << file;
+    else
+      findings << (file.settings ? overwritesSettingsMessage(file.path) : overwritesSourceMessage(file.path));
   }
-  return sources;
+  kept = notFound;
+  return findings;
+}
+
+// The findings for kept files whose bytes an output holds: maybe the same file, shown under
+// another identity (FUSE).
+QStringList keptBytesInOutputs(const QList<TFileLooked>& kept, const QList<TFileLooked>& outputs) {
+  QStringList findings;
+  for (const TFileLooked& file : kept) {
+    const auto output = std::find_if(outputs.begin(), outputs.end(), [&](const auto& o) { return sameBytes(o, file); });
+    if (output != outputs.end())
+      findings << sameBytesMessage(output->path, file.path, file.settings);
+  }
+  return findings;
+}
+
+// The findings for outputs that are one file, each pair once.
+QStringList outputsThatAreOneFile(const QList<TFileLooked>& outputs) {
+  QStringList findings;
+  for (qsizetype i = 0; i < outputs.size(); ++i)
+    for (qsizetype j = i + 1; j < outputs.size(); ++j)
+      if (sameFile(outputs[i], outputs[j]))
+        findings << sameOutputMessage(outputs[i].path, outputs[j].path);
+  return findings;
+}
+
+}  // namespace
+
+QStringList filesInTheWay(const TOutputPlan& plan, const QStringList& pictures) {
+  // Only a file that is there can be written over; a path that leads nowhere has no stamp.
+  const QList<TFileLooked> outputs = lookAt(plan.FilePaths());
+  QList<TFileLooked> kept = filesKept(plan, pictures);
+  // An output found to be a kept file is not looked at again for the bytes of another.
+  QList<TFileLooked> others = outputs;
+  const QStringList found = keptFilesAmongOutputs(kept, others);
+  return found + keptBytesInOutputs(kept, others) + outputsThatAreOneFile(outputs);
 }
 
 QString overwritesSourceMessage(const QString& picture) {
   return QStringLiteral("Output would overwrite the source picture ") + picture;
+}
+
+QString overwritesSettingsMessage(const QString& settings) {
+  return QStringLiteral("Output would overwrite the settings file ") + settings;
+}
+
+QString sameBytesMessage(const QString& output, const QString& kept, bool settings) {
+  return QStringLiteral("Output %1 holds the same bytes as the %2 %3: they may be one file reached through a mount")
+      .arg(output, settings ? QStringLiteral("settings file") : QStringLiteral("source picture"), kept);
+}
+
+QString sameOutputMessage(const QString& first, const QString& second) {
+  return QStringLiteral("Outputs %1 and %2 are the same file: the run would write it twice").arg(first, second);
 }
 
 QString plannedWriteError(const QString& path, bool optset) {

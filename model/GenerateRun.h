@@ -70,22 +70,37 @@ private:
 // Runs the plan over the groups (indexed by the plan's group index; every group of groupsOfRun is
 // there, and a dark entry is drawn from its group's dark-mode picture). Returns false when an overwrite
 // question was answered with Cancel (nothing more is written, no option-set file is saved).
-// Errors (a file that cannot be written, say) are raised and end the run. A plan that would write
-// over a group's picture is refused before anything is written, as the check of the setup refuses it,
-// and so is a run of which a picture's file changed since the picture was loaded (EPictureChanged,
+// Errors (a file that cannot be written, say) are raised and end the run. A plan with files in the
+// way (filesInTheWay: a group's picture or the settings file among the outputs, two outputs that
+// are one file) is refused before anything is written, as the check of the setup refuses it, and so
+// is a run of which a picture's file changed since the picture was loaded (EPictureChanged,
 // naming the first such file in plan order): the files are never made from another picture than the
 // one the frame shows. The pictures are decoded as their groups' files are rendered, at most two at
 // a time (RenderAhead).
 bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDialogService& dialogs,
                    const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents);
 
-// The source pictures (as given, each once) whose files the run would write over: an output path
-// that exists and leads to the same file as the picture (platform/FileIdentity), so that another
-// spelling, a link, a hard link or a bind mount is no way around it.
-QStringList sourcesInTheWay(const QStringList& outputPaths, const QStringList& sourcePaths);
+// Why the plan may not be run as it stands, one message a finding, found before anything is
+// written. A run never writes the files it reads: the groups' pictures (as given) and the settings
+// file it was set up from (the plan's Choices.SettingsFile). Refused:
+//   - an output that leads to one of them (platform/FileIdentity), so that another spelling, a link,
+//     a hard link or a bind mount is no way around it (overwritesSourceMessage,
+//     overwritesSettingsMessage);
+//   - an existing output that holds the bytes of one of them: a file system in user space (FUSE)
+//     may show one file under two identities (sameBytesMessage). Only files of the same size are
+//     read;
+//   - two outputs that are one file, one reached through a link to the other (sameOutputMessage).
+QStringList filesInTheWay(const TOutputPlan& plan, const QStringList& pictures);
 
-// "Output would overwrite the source picture <path>": the check's finding, and the run's error.
+// "Output would overwrite the source picture <path>" and "Output would overwrite the settings file
+// <path>": the check's findings, and the run's error.
 QString overwritesSourceMessage(const QString& picture);
+QString overwritesSettingsMessage(const QString& settings);
+// "Output <output> holds the same bytes as the source picture <picture>: they may be one file
+// reached through a mount" (or "the settings file <path>").
+QString sameBytesMessage(const QString& output, const QString& kept, bool settings);
+// "Outputs <first> and <second> are the same file: the run would write it twice".
+QString sameOutputMessage(const QString& first, const QString& second);
 
 // The error the run would end with on coming to write this file of the plan (a PNG file, or an
 // option-set file when optset is true), found without writing anything: a missing folder, a file

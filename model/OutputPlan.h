@@ -28,6 +28,7 @@ struct TRunChoices {
   int LaunchPoints = DefaultLaunchPoints;   // the launch screen's size in points (files 2x, 3x)
   bool DarkLaunchScreen = false;            // a dark launch-screen picture is set: its files are made
   quint32 AppStoreBackground = DefaultAppStoreBackground;  // what the App Store icon's transparent parts are laid over
+  QString SettingsFile;      // the settings file the run is set up from, which it never writes
 };
 
 // One PNG file of the run.

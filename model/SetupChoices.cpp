@@ -131,5 +131,6 @@ TRunChoices runChoicesOf(const TSetupChoices& setup, const TSettingsStore& setti
   run.DarkLaunchScreen = setup.DarkLaunchScreen;
   run.Folder = folderOf(baseName);
   run.Stem = stemOf(baseName);
+  run.SettingsFile = settings.Path();
   return run;
 }

@@ -82,6 +82,6 @@ QString colourText(QRgb colour);
 // before it are kept.
 void restoreFileChoices(TSetupChoices& choices, TSettingsStore& settings);
 
-// The choices of a run: the devices and options, and the folder and stem of the base file name (as
-// resolvedBaseName gives it).
+// The choices of a run: the devices and options, the folder and stem of the base file name (as
+// resolvedBaseName gives it), and the settings file's path, which the run never writes.
 TRunChoices runChoicesOf(const TSetupChoices& setup, const TSettingsStore& settings);

@@ -1,6 +1,5 @@
 #include "model/Validation.h"
 
-#include "model/GenerateRun.h"
 #include "model/RatioGroup.h"
 #include "model/SelectionGeometry.h"
 #include "platform/PathRules.h"
@@ -70,11 +69,11 @@ TSetupVerdict checkSetup(const TSetupCheck& setup) {
   } else if (folderOf(baseName).isEmpty()) {
     result = false;
     log << QStringLiteral("   No directory found at specified path for base name: ") + baseName;
-  } else if (const QStringList sources = setup.SourcesInTheWay ? setup.SourcesInTheWay() : QStringList();
-             !sources.isEmpty()) {
+  } else if (const QStringList findings = setup.FilesInTheWay ? setup.FilesInTheWay() : QStringList();
+             !findings.isEmpty()) {
     result = false;
-    for (const QString& source : sources)
-      log << QStringLiteral("   INVALID ") + overwritesSourceMessage(source);
+    for (const QString& finding : findings)
+      log << QStringLiteral("   INVALID ") + finding;
   }
   verdict.Ok = result;
   return verdict;

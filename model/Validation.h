@@ -35,9 +35,10 @@ struct TSetupCheck {
   bool iPad = true;
   QList<TGroupCheck> Groups;  // the groups the run uses (groupsOfRun), in group order
   QString BaseName;           // as the Setup tab shows it
-  // The source pictures that the run would write over; asked only when the base file name is
-  // otherwise in order (it looks at the files).
-  std::function<QStringList()> SourcesInTheWay;
+  // Why the run's files may not be written as planned (filesInTheWay of model/GenerateRun: a source
+  // picture or the settings file among the outputs, two outputs that are one file), one message a
+  // finding; asked only when the base file name is otherwise in order (it looks at the files).
+  std::function<QStringList()> FilesInTheWay;
 };
 
 struct TSetupVerdict {

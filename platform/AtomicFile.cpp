@@ -308,15 +308,16 @@ Settled settle(const QString& journal) {
   return settled;
 }
 
-// True when the process of that number has ended (a process of another user still counts as running).
-// Writes the journal to its path: complete under a name of this process first ("<journal>.<pid>.part",
-// which the next start removes when a kill left it), then renamed. The descriptor returned holds it
-// locked while the write goes on; -1 with errno set on failure, and the stage it failed at: making
-// it, or writing its bytes (a full disk or a size limit, which the new bytes would meet as well).
+// Writes the journal to its path: complete under a temporary name first (temporaryFileNameFor, locked
+// while written, which a later start removes once its process has ended), then renamed. The
+// descriptor returned holds it locked while the write goes on; -1 with errno set on failure, and the
+// stage it failed at: making it, or writing its bytes (a full disk or a size limit, which the new
+// bytes would meet as well).
 int writeJournal(const QByteArray& journalName, const Journal& journal, AtomicWriteFailure::Stage& stage) {
-  const QByteArray part = journalName + '.' + QByteArray::number(::getpid()) + ".part";
+  const QByteArray part = QFile::encodeName(temporaryFileNameFor(
+      QFile::decodeName(journalName), currentTemporaryOwner(), QRandomGenerator::global()->generate()));
   stage = AtomicWriteFailure::Stage::Create;
-  const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     return -1;
   const QByteArray bytes = journalBytes(journal);
@@ -464,14 +465,30 @@ void ignoreBrokenPipeSignal() {
 #endif
 }
 
+namespace {
+
+// Why a link leads to no file: to nothing, or round in a loop (where the system's canonical path
+// of the link is the link itself, which a write would replace). Empty for a link that leads
+// somewhere.
+QString linkRefusal(const QFileInfo& link) {
+  if (link.exists())
+    return {};
+  QFileInfo end = link;
+  for (int hops = 0; end.isSymLink() && hops < 40; ++hops)
+    end = QFileInfo(end.absoluteDir(), end.symLinkTarget());
+  return end.isSymLink() ? LinkLoopReason : danglingLinkReason(link.symLinkTarget());
+}
+
+}  // namespace
+
 AtomicWriteFailure writeTargetOf(const QString& path, QString& target) {
   using Stage = AtomicWriteFailure::Stage;
   // A link in the file's place: the file it leads to is written, and only when it is a file.
   target = path;
   if (const QFileInfo link(path); link.isSymLink()) {
+    if (const QString refusal = linkRefusal(link); !refusal.isEmpty())
+      return {Stage::Create, refusal};
     target = link.canonicalFilePath();
-    if (target.isEmpty())
-      return {Stage::Create, danglingLinkReason(link.symLinkTarget())};
   }
   if (const QString reason = notARegularFileReason(target); !reason.isEmpty())
     return {Stage::Create, reason};
@@ -507,6 +524,8 @@ AtomicWriteFailure writeFileAtomically(const QString& path, const QByteArray& by
   return {stage == 2 ? Stage::Write : Stage::Create, reason};
 #endif
 }
+
+const QString LinkLoopReason = QStringLiteral("Too many levels of symbolic links");
 
 QString danglingLinkReason(const QString& target) {
   return QStringLiteral("It is a link to %1, which does not exist").arg(target);
@@ -575,10 +594,8 @@ int recoverInterruptedWrites() {
   for (const QString& name : folder.entryList({QStringLiteral("vellumark-*.journal")}, files))
     if (settle(folder.filePath(name)) == Settled::RolledBack)
       ++rolledBack;
-  // A journal that a kill interrupted while it was made: "<journal>.<pid>.part".
-  for (const QString& name : folder.entryList({QStringLiteral("vellumark-*.journal.*.part")}, files))
-    if (processEnded(TTemporaryOwner{name.chopped(5).section(u'.', -1).toLongLong(), 0}))
-      removeUnlessLocked(folder.filePath(name));
+  // Journals that a kill interrupted while they were made, by the temporary files' rule.
+  removeLeftoverTemporaryFiles(runtime);
 #endif
   return rolledBack;
 }

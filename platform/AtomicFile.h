@@ -17,7 +17,8 @@
 // removed by removeLeftoverTemporaryFiles.
 //
 // A link in the file's place is followed: the file it leads to is replaced when it is a regular
-// file; a link to nothing is refused (danglingLinkReason), as is a link to a folder or a pipe.
+// file; a link to nothing is refused (danglingLinkReason), as is a loop of links (LinkLoopReason),
+// a link to a folder or a pipe.
 //
 // A writable file in a folder where no temporary file may be made (a read-only folder) is written
 // in place instead: room for the new content is reserved first, so a full disk or a size limit is
@@ -48,6 +49,8 @@ AtomicWriteFailure writeTargetOf(const QString& path, QString& target);
 
 // The reason given for a link that leads to nothing: "It is a link to <target>, which does not exist".
 QString danglingLinkReason(const QString& target);
+// The reason given for a link that leads round in a loop, in the words of the system's ELOOP.
+extern const QString LinkLoopReason;
 
 // Removes the temporary files that writes of killed runs left in the folder: only files named as
 // writeFileAtomically names them, and only those whose process has ended and that nobody holds

@@ -46,3 +46,10 @@ QString cannotOpenFileMessage(const QString& path, const QString& reason, PathFl
 // "Cannot write file "<path>". <reason>": the file was created but its bytes could not all be
 // written (disk full, a file size limit); filled as above.
 QString cannotWriteFileMessage(const QString& path, const QString& reason, PathFlavour flavour = nativePathFlavour());
+
+#ifdef Q_OS_WIN
+// The system's text for a Windows error code (GetLastError), the one way every part of the program
+// turns one into words: the common causes in the words the other systems use ("Permission denied",
+// "No such file or directory"), any other in the system's own, without a final full stop.
+QString windowsErrorText(unsigned long error);
+#endif

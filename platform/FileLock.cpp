@@ -1,5 +1,7 @@
 #include "platform/FileLock.h"
 
+#include "platform/Errors.h"
+
 #include <QFile>
 
 #ifdef Q_OS_UNIX
@@ -71,14 +73,7 @@ TFileLock::Outcome TFileLock::TryLock(const QString& path) {
     const DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION)
       return Outcome::Busy;  // its holder is removing it
-    FReason = QStringLiteral("Error %1").arg(error);
-    wchar_t* text = nullptr;
-    if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr) != 0 &&
-        text != nullptr) {
-      FReason = QString::fromWCharArray(text).trimmed();
-      LocalFree(text);
-    }
+    FReason = windowsErrorText(error);
     return Outcome::Failed;
   }
   OVERLAPPED at{};

@@ -1,5 +1,7 @@
 #include "platform/TemporaryFiles.h"
 
+#include "platform/Errors.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -105,33 +107,6 @@ bool moveOver(const std::wstring& temporary, const std::wstring& target, DWORD& 
 }
 
 }  // namespace
-
-QString windowsErrorText(unsigned long error) {
-  // The common causes in the words the other systems use, so a message reads the same everywhere.
-  switch (error) {
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return QStringLiteral("Permission denied");
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return QStringLiteral("No such file or directory");
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return QStringLiteral("No space left on device");
-    case ERROR_DIRECTORY: return QStringLiteral("Not a directory");
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return QStringLiteral("File exists");
-    default: break;
-  }
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  QString reason = length ? QString::fromWCharArray(text, int(length)).trimmed() : QStringLiteral("Error %1").arg(error);
-  if (text)
-    LocalFree(text);
-  // Messages end with a full stop; the callers add their own.
-  while (reason.endsWith(u'.'))
-    reason.chop(1);
-  return reason;
-}
 
 namespace {
 // When the process started (100 ns units since 1601), or 0 when that cannot be told.

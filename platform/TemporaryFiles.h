@@ -38,8 +38,6 @@ bool processEnded(const TTemporaryOwner& owner);
 bool removeUnlessLocked(const QString& path);
 
 #ifdef Q_OS_WIN
-// The system's text for a Windows error code.
-QString windowsErrorText(unsigned long error);
 // The Windows whole-file write: the bytes to a new temporary file beside the target (held open, so
 // no other process removes it), flushed to disk, then moved over the target in one step
 // (MoveFileEx with replace and write-through). On failure the temporary file is removed and the

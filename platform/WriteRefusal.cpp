@@ -1,5 +1,7 @@
 #include "platform/WriteRefusal.h"
 
+#include "platform/Errors.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,7 +27,7 @@ QString newFileRefusal(const QString& folder) {
   return QString::fromLocal8Bit(std::strerror(errno));
 #elif defined(Q_OS_WIN)
   if (!QFileInfo(folder).isDir())
-    return qt_error_string(ERROR_PATH_NOT_FOUND);
+    return windowsErrorText(ERROR_PATH_NOT_FOUND);
   return {};
 #else
   Q_UNUSED(folder);

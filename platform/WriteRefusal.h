@@ -6,7 +6,8 @@
 
 // What writeFileAtomically would refuse at a path before it writes a byte, found without making or
 // changing anything (a dry run asks it for every file a run would write):
-//   - a link in the file's place that leads to nothing (danglingLinkReason);
+//   - a link in the file's place that leads to nothing (danglingLinkReason) or round in a loop
+//     (LinkLoopReason);
 //   - something in the file's place, or where a link leads, that is not a regular file: a folder, a
 //     named pipe, a socket, a device (notARegularFileReason);
 //   - an existing file that may not be replaced (read-only, locked): the system's reason;

@@ -70,7 +70,7 @@ private:
 struct TSettingsStore::CachedFile {
   bool valid = false;
   QString path;
-  TFileStamp stamp;
+  TFileState stamp;
   TSettingsFile model;
   bool normalised = false;  // the file is byte for byte what storing the model writes
 };
@@ -111,7 +111,7 @@ void TSettingsStore::DropSnapshot() { FSnapshot.reset(); }
 const TSettingsFile& TSettingsStore::CurrentFile(const QString& path) {
   static const TSettingsFile none;
   CachedFile& cache = *FCache;
-  const std::optional<TFileStamp> stamp = fileStamp(path);
+  const std::optional<TFileState> stamp = fileState(path);
   if (!stamp) {
     cache = {};
     return none;
@@ -119,7 +119,7 @@ const TSettingsFile& TSettingsStore::CurrentFile(const QString& path) {
   if (cache.valid && cache.path == path && cache.stamp == *stamp)
     return cache.model;
   cache = {};
-  std::optional<TFileStamp> readStamp;
+  std::optional<TFileState> readStamp;
   TSettingsFile model = TSettingsFile::load(path, nullptr, &readStamp);
   ++g_traffic.reads;
   if (!readStamp)
@@ -175,7 +175,7 @@ void TSettingsStore::Write(const QString& section, const QString& key, const QSt
   const TSettingsFile::Encoding stored = file.store(path);
   ++g_traffic.writes;
   // What a load of the stored file gives: its encoding, and the line as loading trims it.
-  const std::optional<TFileStamp> stamp = fileStamp(path);
+  const std::optional<TFileState> stamp = fileState(path);
   if (!stamp)
     return;
   const QString trimmedKey = trimBlanks(key), trimmedValue = trimBlanks(value);

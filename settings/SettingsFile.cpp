@@ -435,46 +435,12 @@ TSettingsFile TSettingsFile::parse(const QByteArray& bytes, Encoding encoding, c
   return model;
 }
 
-#ifdef Q_OS_UNIX
-namespace {
-TFileStamp stampOf(const struct stat& st) {
-  TFileStamp stamp;
-  stamp.device = quint64(st.st_dev);
-  stamp.inode = quint64(st.st_ino);
-  stamp.size = qint64(st.st_size);
-  stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return stamp;
-}
-}  // namespace
-#endif
-
-std::optional<TFileStamp> fileStamp(const QString& path) {
-  if (path.isEmpty())
-    return std::nullopt;
-#ifdef Q_OS_UNIX
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
-  return stampOf(st);
-#else
-  const QFileInfo info(path);
-  if (!info.isFile())
-    return std::nullopt;
-  TFileStamp stamp;
-  stamp.size = info.size();
-  stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-  stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
-  return stamp;
-#endif
-}
-
-TSettingsFile TSettingsFile::load(const QString& path, QByteArray* bytesRead, std::optional<TFileStamp>* stamp) {
+TSettingsFile TSettingsFile::load(const QString& path, QByteArray* bytesRead, std::optional<TFileState>* stamp) {
   // A folder (or anything else that is no regular file) in the file's place counts as no file:
   // reads give the empty string and the next write reports what is there instead.
   if (stamp)
     *stamp = std::nullopt;
-  if (!fileStamp(path))
+  if (!fileState(path))
     return {};
   const QString shown = QDir::toNativeSeparators(path);
   QFile file;
@@ -493,7 +459,7 @@ TSettingsFile TSettingsFile::load(const QString& path, QByteArray* bytesRead, st
     throw EFOpenError(cannotOpenFileMessage(shown, tooLargeReason()));
   }
   if (stamp)
-    *stamp = stampOf(st);
+    *stamp = fileStateOf(st);
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     throw EFOpenError(cannotOpenFileMessage(shown, file.errorString()));
@@ -503,7 +469,7 @@ TSettingsFile TSettingsFile::load(const QString& path, QByteArray* bytesRead, st
   if (!file.open(QIODevice::ReadOnly))
     throw EFOpenError(cannotOpenFileMessage(shown, file.errorString()));
   if (stamp)
-    *stamp = fileStamp(path);
+    *stamp = fileState(path);
 #endif
   // At most one byte beyond the limit, should the file have grown since it was measured.
   const QByteArray bytes = file.read(MaxSettingsFileSize + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Errors.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,19 +32,6 @@
 //
 // A file in a narrow code page that is not UTF-8 is stored as UTF-8 with a mark when one of its
 // values cannot be represented in that code page, so no character is lost by a write.
-// What identifies one state of a file on disk: its identity (device and inode), size, and
-// modification and change times. A file replaced by a rename, or written in place, gets a new stamp.
-struct TFileStamp {
-  quint64 device = 0;
-  quint64 inode = 0;
-  qint64 size = 0;
-  qint64 modifiedNs = 0;
-  qint64 changedNs = 0;
-  friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
-};
-// The stamp of the regular file at the path; nullopt when there is none (missing, or a folder, pipe,
-// socket or device in its place). Never opens the file.
-std::optional<TFileStamp> fileStamp(const QString& path);
 
 // The largest settings file that is read (the program's own values take a few kilobytes).
 constexpr qint64 MaxSettingsFileSize = qint64(64) << 20;
@@ -87,7 +75,7 @@ public:
   // too large for a settings file"): it is never read whole, and so never written either. A file that
   // is no settings file (notSettingsFileReason) is refused with ENotSettingsFileError.
   // With bytes and stamp given, also the bytes read and the stamp of the file they came from.
-  static TSettingsFile load(const QString& path, QByteArray* bytes = nullptr, std::optional<TFileStamp>* stamp = nullptr);
+  static TSettingsFile load(const QString& path, QByteArray* bytes = nullptr, std::optional<TFileState>* stamp = nullptr);
 
   // The value of the first key of that name in the first section of that name, letter case
   // ignored; "" when either is missing.

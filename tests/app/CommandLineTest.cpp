@@ -9,6 +9,8 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "support/Paths.h"
+#include "model/GenerateRun.h"
+#include "support/ForkedChild.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
@@ -114,17 +116,23 @@ struct RunResult {
   QStringList warnings;  // the groups' warnings ("Warning (1:1): ..."), in order
 };
 
+// What runProgram changes of the process before it starts: its program, user and environment.
+using ProcessSetUp = std::function<void(QProcess& process, QString& program)>;
+
 // Starts the real program without DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM; standard input is a
 // pipe that carries the given text. An empty working folder is the test's own. With closedOutput the
 // pipe of standard output is closed at once, as "| head -1" closes it.
 RunResult runProgram(const QStringList& args, const QByteArray& input = {}, const QString& workingFolder = {},
-                     bool closedOutput = false) {
+                     bool closedOutput = false, const ProcessSetUp& setUp = {}) {
   QProcess process;
+  QString program = QStringLiteral(VELLUMARK_EXECUTABLE);
   process.setWorkingDirectory(workingFolder);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     env.remove(QString::fromLatin1(name));
   process.setProcessEnvironment(env);
+  if (setUp)
+    setUp(process, program);
   // Standard output: a pipe whose reading end is closed before the program starts.
   int brokenPipe[2] = {-1, -1};
   if (closedOutput) {
@@ -132,7 +140,7 @@ RunResult runProgram(const QStringList& args, const QByteArray& input = {}, cons
     ::close(brokenPipe[0]);
     process.setChildProcessModifier([&brokenPipe] { ::dup2(brokenPipe[1], STDOUT_FILENO); });
   }
-  process.start(QStringLiteral(VELLUMARK_EXECUTABLE), args);
+  process.start(program, args);
   if (closedOutput)
     ::close(brokenPipe[1]);
   RunResult result;
@@ -158,6 +166,37 @@ RunResult runProgram(const QStringList& args, const QByteArray& input = {}, cons
   }
   result.err = err;
   return result;
+}
+
+// Run by root, the program runs as the unprivileged user, so that permissions count: a copy of it in
+// home, a folder of that user's (the build tree may lie where that user may not go), which is also
+// its home, temporary and runtime folder. Run by another user, nothing changes.
+ProcessSetUp asUnprivilegedUser(const QString& home) {
+  return [home](QProcess& process, QString& program) {
+    if (!testsRunAsRoot())
+      return;
+    program = home + QStringLiteral("/Vellumark");
+    QProcessEnvironment env = process.processEnvironment();
+    for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+      env.insert(QString::fromLatin1(name), home);
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0)
+        ::_exit(97);
+    });
+  };
+}
+
+// Makes home, a new folder in a test's own temporary folder, ready for asUnprivilegedUser.
+void prepareUnprivilegedHome(const QString& home) {
+  ASSERT_TRUE(QDir().mkdir(home));
+  if (!testsRunAsRoot())
+    return;
+  const QString program = home + QStringLiteral("/Vellumark");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VELLUMARK_EXECUTABLE), program));
+  ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+  ASSERT_TRUE(handToUnprivilegedUser(home));
+  ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
 }
 
 // Every file under a folder, by relative path, with its bytes.
@@ -603,6 +642,69 @@ TEST_F(CommandLineRun, ALinkInAnOutputsPlaceIsAnExistingFile) {
   }
 }
 
+// Two outputs that are one file (a link from one to the other) are refused before anything is
+// written, by the run, its dry run and --overwrite=fail alike. A loop of links between two outputs
+// leads to no file: the dry run ends where the run ends, with its message, --overwrite=fail refuses
+// it as a file that is there, and the links stay links.
+TEST_F(CommandLineRun, OutputsLinkedToEachOtherAreRefused) {
+  WriteSettings(OutPath("MyApp.png"), "android=0\nipad=0\n");
+  const QString first = OutPath("MyApp57x57.png"), second = OutPath("MyApp58x58.png");
+  const QString oneFile = "   INVALID " + sameOutputMessage(first, second) + "\nErrors were found in setup.  Please correct.\n";
+  const QString loop = "Cannot create file \"" + first + "\". Too many levels of symbolic links.\n";
+  const QString exists = first + " exists.  Nothing was written (--overwrite=fail).\n";
+  struct Case {
+    const char* what;
+    bool loop;
+    QStringList options;
+    int status;
+    QString errEnd;
+  };
+  const Case cases[] = {
+      {"a link: the run", false, {"--overwrite=all"}, ExitSetupInvalid, oneFile},
+      {"a link: the dry run", false, {"--overwrite=all", "--dry-run"}, ExitSetupInvalid, oneFile},
+      {"a link: --overwrite=fail", false, {"--overwrite=fail"}, ExitSetupInvalid, oneFile},
+      {"a loop: the run", true, {"--overwrite=all"}, ExitError, loop},
+      {"a loop: the dry run", true, {"--overwrite=all", "--dry-run"}, ExitError, loop},
+      {"a loop: --overwrite=fail", true, {"--overwrite=fail"}, ExitError, exists},
+      {"a loop: --overwrite=fail, dry run", true, {"--overwrite=fail", "--dry-run"}, ExitError, exists},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(Out).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(Out));
+    if (c.loop)
+      ASSERT_TRUE(QFile::link("MyApp58x58.png", first));
+    else
+      writeFileBytes(first, "the 57 file");
+    ASSERT_TRUE(QFile::link("MyApp57x57.png", second));
+    const RunResult run = Generate(c.options);
+    EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(c.errEnd)) << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(first).isSymLink(), c.loop);
+    EXPECT_TRUE(QFileInfo(second).isSymLink());
+    if (!c.loop)
+      EXPECT_EQ(readFileBytes(first), "the 57 file");
+  }
+}
+
+// The settings file is never written by a run: named as one of the run's option-set files, it is
+// refused by the check before anything is written, in the run, its dry run and --overwrite=fail.
+TEST_F(CommandLineRun, TheSettingsFileIsNoOutput) {
+  Settings = OutPath("MyApp.android.optset");
+  WriteSettings(OutPath("MyApp.png"), AndroidOnly);
+  for (const QStringList& options : {QStringList{"--overwrite=all"}, QStringList{"--overwrite=all", "--dry-run"},
+                                     QStringList{"--overwrite=fail"}}) {
+    SCOPED_TRACE(options.join(' ').toStdString());
+    const RunResult run = Generate(options);
+    EXPECT_EQ(run.status, ExitSetupInvalid) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("   INVALID " + overwritesSettingsMessage(Settings) +
+                                 "\nErrors were found in setup.  Please correct.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(readFileBytes(Settings), SettingsBytes);
+    EXPECT_EQ(QDir(Out).entryList(QDir::Files), QStringList{"MyApp.android.optset"});
+  }
+}
+
 TEST_F(CommandLineRun, AClosedStandardOutputStopsNothingButIsReported) {
   WriteSettings(OutPath("MyApp.png"));
   const RunResult run = Generate({}, {}, true);
@@ -882,15 +984,21 @@ TEST_F(CommandLineRun, EveryPathToASourcePictureIsRefused) {
 
 // The dry run looks at the output folder and at each file as the run's writes would: where the run
 // would end with an error, the dry run ends with the same message and exit status, and writes
-// nothing.
+// nothing. A read-only folder and a read-only file are tried as the unprivileged user, since root
+// passes every permission check.
 TEST_F(CommandLineRun, ADryRunEndsWhereTheRunWouldFailWithItsMessage) {
   const QString aFile = FDir.filePath("a-file");
+  const QString readOnly = FDir.filePath("read-only");
+  QTemporaryDir unprivileged;
+  const QString home = unprivileged.filePath("home");
+  prepareUnprivilegedHome(home);
   struct Case {
     const char* what;
     QString baseName;
     std::function<void()> prepare;
     const char* reason;  // the system's reason the message ends with
     QString failing;     // the file named in the message
+    bool unprivileged = false;  // run as the unprivileged user, for whom permissions count
   };
   const Case cases[] = {
       {"the output folder is missing", FDir.filePath("no/such/MyApp.png"), [] {}, "No such file or directory",
@@ -902,6 +1010,22 @@ TEST_F(CommandLineRun, ADryRunEndsWhereTheRunWouldFailWithItsMessage) {
       {"a named pipe where a PNG file goes", OutPath("MyApp.png"),
        [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(OutPath("MyApp470x320.png")).constData(), 0600), 0); },
        "Is a named pipe", OutPath("MyApp470x320.png")},
+      {"a read-only folder", readOnly + "/MyApp.png",
+       [&] {
+         ASSERT_TRUE(QDir().mkpath(readOnly));
+         ASSERT_TRUE(handToUnprivilegedUser(readOnly));
+         ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
+       },
+       "Permission denied", readOnly + "/MyApp144x144.png", true},
+      {"a read-only file where a PNG file goes", OutPath("MyApp.png"),
+       [&] {
+         ASSERT_TRUE(handToUnprivilegedUser(Out));
+         writeFileBytes(OutPath("MyApp72x72.png"), "kept");
+         ASSERT_TRUE(handToUnprivilegedUser(OutPath("MyApp72x72.png")));
+         ASSERT_TRUE(QFile::setPermissions(OutPath("MyApp72x72.png"), QFile::ReadOwner | QFile::ReadOther));
+       },
+       "Permission denied", OutPath("MyApp72x72.png"), true},
       {"a folder where the option-set file goes", OutPath("MyApp.png"),
        [&] { ASSERT_TRUE(QDir().mkpath(OutPath("MyApp.android.optset"))); }, "Is a directory",
        OutPath("MyApp.android.optset")},
@@ -916,11 +1040,15 @@ TEST_F(CommandLineRun, ADryRunEndsWhereTheRunWouldFailWithItsMessage) {
     const auto before = filesUnder(FDir.path());
     const QStringList outBefore = QDir(Out).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 
-    const RunResult dry = Generate({"--overwrite=all", "--dry-run"});
+    const auto generate = [&](const QStringList& more) {
+      return runProgram(QStringList{"--generate", "--settings", Settings} + more, {}, {}, false,
+                        c.unprivileged ? asUnprivilegedUser(home) : ProcessSetUp());
+    };
+    const RunResult dry = generate({"--overwrite=all", "--dry-run"});
     EXPECT_TRUE(filesUnder(FDir.path()) == before);
     EXPECT_EQ(QDir(Out).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), outBefore);
     EXPECT_FALSE(dry.out.contains(c.failing)) << dry.out.toStdString();
-    const RunResult run = Generate({"--overwrite=all"});
+    const RunResult run = generate({"--overwrite=all"});
 
     EXPECT_EQ(run.status, ExitError) << run.err.toStdString();
     EXPECT_EQ(dry.status, run.status);

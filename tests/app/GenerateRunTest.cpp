@@ -15,6 +15,7 @@
 #include "support/TestFiles.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -650,6 +651,18 @@ TEST_F(GenerateRunTest, APictureChangedOnDiskStopsTheRunBeforeAnyFileIsWritten) 
          ASSERT_EQ(std::rename(QFile::encodeName(twin).constData(), QFile::encodeName(path).constData()), 0);
        }},
       {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+      {"another picture written in place, of the same length, its times put back",
+       [](const QString& path) {
+         QImage other(240, 160, QImage::Format_ARGB32);
+         other.fill(qRgba(1, 2, 3, 255));
+         QByteArray bytes;
+         QBuffer buffer(&bytes);
+         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && other.save(&buffer, "PNG"));
+         const qint64 length = QFileInfo(path).size();
+         ASSERT_LE(bytes.size(), length);
+         bytes.append(QByteArray(length - bytes.size(), '\0'));  // after the end of the picture
+         rewriteKeepingTimes(path, bytes);
+       }},
   };
   const QList<TRatioFrame*> frames = Form->FramesOfSet();
   TRatioFrame* last = frames.last();

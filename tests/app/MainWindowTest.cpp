@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <unistd.h>
 
 static std::ostream& operator<<(std::ostream& os, const TRectF& r) {
   return os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
@@ -924,6 +925,30 @@ TEST_F(MainWindowTest, ABaseNameWhoseOutputWouldOverwriteAFramesPictureIsRefused
   form->actGenerate->trigger();
   EXPECT_EQ(readFileBytes(picture), bytes);
   EXPECT_EQ(QDir(TempPath(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QFileInfo(picture).fileName()});
+}
+
+// Nor does the window's run write the settings file: a base name whose option-set file is the
+// settings file (here another name for it, a hard link in the output folder) is refused by the
+// check with the settings file named, and Generate stays disabled.
+TEST_F(MainWindowTest, ABaseNameWhoseOptionSetFileIsTheSettingsFileIsRefused) {
+  StoreFullSetup(QString());
+  auto form = Start();
+  ASSERT_TRUE(QDir().mkpath(TempPath(QStringLiteral("out"))));
+  form->ceBaseName->setEditText(TempPath(QStringLiteral("out/MyApp.png")));
+  const QString optset = TempPath(QStringLiteral("out/MyApp.ios.optset"));
+  ASSERT_EQ(::link(QFile::encodeName(SettingsPath()).constData(), QFile::encodeName(optset).constData()), 0);
+  const QByteArray bytes = readSettingsBytes();
+
+  OpenGenerateTab(*form);
+  const QStringList log = LogOf(*form);
+  EXPECT_EQ(log.mid(log.indexOf(QStringLiteral("Validating Outputs..."))),
+            (QStringList{QStringLiteral("Validating Outputs..."),
+                         QStringLiteral("   INVALID Output would overwrite the settings file ") + SettingsPath()}));
+  EXPECT_FALSE(form->actGenerate->isEnabled());
+  form->actGenerate->trigger();
+  EXPECT_EQ(readSettingsBytes(), bytes);
+  EXPECT_EQ(readFileBytes(optset), bytes);
+  EXPECT_EQ(QDir(TempPath(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("MyApp.ios.optset")});
 }
 
 // The launch screen's dark picture: taken from its field like a picture (a file that fails changes

@@ -3,6 +3,8 @@
 #include "imaging/ImageDecode.h"
 #include "imaging/PictureReduce.h"
 #include "support/Paths.h"
+#include "support/TestFiles.h"
+#include <QBuffer>
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +189,20 @@ TEST(ImageDecode, TheSameUnchangedFileIsDecodedOnceAndShared) {
   ASSERT_TRUE(other.save(path));
   const QImage c = decodePicture(path);
   EXPECT_EQ(c.width(), 41);
+
+  // Also one written again in place with the same length and its times put back ("touch -r").
+  const QString bmp = dir.filePath("pic.bmp");
+  ASSERT_TRUE(img.save(bmp, "BMP"));
+  const QImage red = decodePicture(bmp);
+  QByteArray blue;
+  QBuffer buffer(&blue);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  other = img.copy();
+  other.fill(Qt::blue);
+  ASSERT_TRUE(other.save(&buffer, "BMP"));
+  rewriteKeepingTimes(bmp, blue);
+  EXPECT_NE(decodePicture(bmp).constBits(), red.constBits());
+  EXPECT_NE(decodePicture(bmp).pixel(0, 0), red.pixel(0, 0));
 }
 
 TEST(ImageDecode, TheCacheKeepsOnlyPicturesSomeoneHolds) {

@@ -4,7 +4,9 @@
 #include "platform/Errors.h"
 #include "platform/Parallel.h"
 #include "support/HangGuard.h"
+#include "support/TestFiles.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -175,4 +177,31 @@ TEST(KeptPicture, APrefetchWhoseThreadsFailLeavesTheLoadingToTheCaller) {
       EXPECT_EQ(loadsHere, 0) << "the caller waits for the worker, then loads what it could not";
     }
   }
+}
+
+// A picture written again in place with the same length and its times put back ("touch -r"), not
+// kept whole: the file is no longer the one loaded, the whole picture is refused rather than taken
+// from the new file, and loading it again shows the new picture.
+TEST(KeptPicture, APictureRewrittenWithItsTimesPutBackIsChanged) {
+  QTemporaryDir dir;
+  const qint64 previous = setKeptWholeBudget(0);
+  const auto bmpOf = [](QRgb colour) {
+    QImage image(300, 200, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "BMP"));
+    return bytes;
+  };
+  const QString path = dir.filePath("picture.bmp");
+  writeFileBytes(path, bmpOf(qRgb(200, 0, 0)));
+  const TKeptPicture loaded = TKeptPicture::Load(path, {30, 20});
+  ASSERT_TRUE(loaded.FileUnchanged());
+  rewriteKeepingTimes(path, bmpOf(qRgb(0, 0, 200)));
+  EXPECT_FALSE(loaded.FileUnchanged());
+  EXPECT_THROW(loaded.Whole(), EPictureChanged);
+  const TKeptPicture again = TKeptPicture::Load(path, {30, 20});
+  EXPECT_FALSE(again == loaded);
+  EXPECT_EQ(again.Whole().Image().pixel(150, 100), qRgb(0, 0, 200));
+  setKeptWholeBudget(previous);
 }

@@ -4,14 +4,19 @@
 #include "imaging/PngWriter.h"
 #include "imaging/RenderImage.h"
 #include "platform/Errors.h"
+#include "platform/FileIdentity.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -25,6 +30,14 @@ QList<TRunGroup> colouredGroups(int count = SizeGroupCount) {
     groups.append({QStringLiteral("G%1").arg(g), picture, TRectF{0, 0, 1, 1}});
   }
   return groups;
+}
+
+// The files in a folder, by name, with their bytes.
+std::map<QString, QByteArray> filesIn(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System))
+    files[name] = readFileBytes(folder + u'/' + name);
+  return files;
 }
 
 TOutputPlan planIn(const QString& folder, bool appStoreIcon = false) {
@@ -110,30 +123,97 @@ TEST(Run, AsksBeforeOverwritingAndStopsAtCancel) {
   }
 }
 
-// The run itself never writes over a group's picture, even when nothing checked the setup before:
-// it stops before its first file, with the check's words.
-TEST(Run, RefusesToWriteOverAGroupsPictureBeforeWritingAnything) {
+// The run itself never writes a file it reads, nor one file twice, even when nothing checked the
+// setup before: it stops before its first file, with the check's words. A file system in user
+// space (FUSE) may show a file under another identity: the seam in platform/FileIdentity shows the
+// files under "fuse/" so, and an output holding a picture's or the settings file's bytes is then
+// refused as one that may be that file. An output of the same length with other bytes is another
+// file, and is replaced.
+TEST(Run, RefusesAPlanWithFilesInTheWayBeforeWritingAnything) {
   InitSizeInfos();
   QTemporaryDir dir;
-  const TOutputPlan plan = planIn(dir.path());
-  const QString picture = plan.Pngs[5].Path;
-  writeFileBytes(picture, "the picture");
-  QList<TRunGroup> groups = colouredGroups();
-  groups[3].Picture = dir.filePath("../" + QFileInfo(dir.path()).fileName() + "/" + plan.Pngs[5].FileName);
-  ScriptedDialogs dialogs;
-  dialogs.Answers << mrYesToAll;
-  QStringList log;
-  TRunDocuments documents;
-  try {
-    runGeneration(plan, groups, dialogs, [&log](const QString& line) { log << line; }, [](int, int) {}, documents);
-    ADD_FAILURE() << "the run went on";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Output would overwrite the source picture " + groups[3].Picture);
+  const QString src = dir.filePath("src"), fuse = dir.filePath("fuse");
+  ASSERT_TRUE(QDir().mkpath(src));
+  ASSERT_TRUE(QFile::link(src, fuse));
+  setFileIdentityTestHook([fuse](const QString& path, TFileIdentity& identity) {
+    if (path.startsWith(fuse + u'/'))
+      identity.Device ^= 1;
+  });
+  const auto noHook = qScopeGuard([] { setFileIdentityTestHook({}); });
+  struct Case {
+    const char* what;
+    QString folder;  // of the plan
+    std::function<void(TOutputPlan&, QList<TRunGroup>&)> prepare;
+    std::function<QString(const TOutputPlan&)> message;  // empty: the run goes on
+  };
+  const Case cases[] = {
+      {"a group's picture under another spelling", src,
+       [&](TOutputPlan& plan, QList<TRunGroup>& groups) {
+         writeFileBytes(plan.Pngs[5].Path, "the picture");
+         groups[3].Picture = src + "/../src/" + plan.Pngs[5].FileName;
+       },
+       [&](const TOutputPlan& plan) { return overwritesSourceMessage(src + "/../src/" + plan.Pngs[5].FileName); }},
+      {"a group's picture through a mount", fuse,
+       [&](TOutputPlan& plan, QList<TRunGroup>& groups) {
+         writeFileBytes(plan.Pngs[5].Path, "the picture");
+         groups[3].Picture = src + "/" + plan.Pngs[5].FileName;
+       },
+       [&](const TOutputPlan& plan) {
+         return sameBytesMessage(plan.Pngs[5].Path, src + "/" + plan.Pngs[5].FileName, false);
+       }},
+      {"the settings file through a mount", fuse,
+       [&](TOutputPlan& plan, QList<TRunGroup>&) {
+         writeFileBytes(plan.iOSOptset, "[settings]\n");
+         plan.Choices.SettingsFile = src + "/App.ios.optset";
+       },
+       [&](const TOutputPlan& plan) { return sameBytesMessage(plan.iOSOptset, src + "/App.ios.optset", true); }},
+      {"the settings file among the outputs", src,
+       [&](TOutputPlan& plan, QList<TRunGroup>&) {
+         writeFileBytes(plan.AndroidOptset, "[settings]\n");
+         plan.Choices.SettingsFile = plan.AndroidOptset;
+       },
+       [&](const TOutputPlan& plan) { return overwritesSettingsMessage(plan.AndroidOptset); }},
+      {"two outputs that are one file through a link", src,
+       [&](TOutputPlan& plan, QList<TRunGroup>&) {
+         writeFileBytes(plan.Pngs[4].Path, "old");
+         ASSERT_TRUE(QFile::link(plan.Pngs[4].Path, plan.Pngs[8].Path));
+       },
+       [&](const TOutputPlan& plan) { return sameOutputMessage(plan.Pngs[4].Path, plan.Pngs[8].Path); }},
+      {"an output of the picture's length with other bytes", fuse,
+       [&](TOutputPlan& plan, QList<TRunGroup>& groups) {
+         writeFileBytes(plan.Pngs[5].Path, "the pictur!");
+         writeFileBytes(dir.filePath("picture.png"), "the picture");
+         groups[3].Picture = dir.filePath("picture.png");
+       },
+       [&](const TOutputPlan&) { return QString(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : QDir(src).entryList(QDir::Files | QDir::System))
+      ASSERT_TRUE(QFile::remove(src + "/" + name));
+    TOutputPlan plan = planIn(c.folder);
+    QList<TRunGroup> groups = colouredGroups();
+    c.prepare(plan, groups);
+    const std::map<QString, QByteArray> before = filesIn(src);
+    ScriptedDialogs dialogs;
+    dialogs.Answers << mrYesToAll;
+    QStringList log;
+    TRunDocuments documents;
+    const QString message = c.message(plan);
+    try {
+      runGeneration(plan, groups, dialogs, [&log](const QString& line) { log << line; }, [](int, int) {}, documents);
+      EXPECT_TRUE(message.isEmpty()) << "the run went on";
+      EXPECT_EQ(log.last(), "Operation complete.");
+      EXPECT_TRUE(readPngFile(plan.Pngs[5].Path).ok) << "replaced";
+      continue;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(dialogs.Questions.isEmpty());
+    EXPECT_TRUE(filesIn(src) == before);
   }
-  EXPECT_TRUE(log.isEmpty());
-  EXPECT_TRUE(dialogs.Questions.isEmpty());
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{plan.Pngs[5].FileName});
-  EXPECT_EQ(readFileBytes(picture), QByteArray("the picture"));
+  EXPECT_EQ(readFileBytes(dir.filePath("picture.png")), "the picture");
 }
 
 // A file that serves several properties is written once and named under each of them, in the

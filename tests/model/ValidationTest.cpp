@@ -18,7 +18,7 @@ TSetupCheck cleanSetup() {
   s.Groups = {{QStringLiteral("1:1"), true, TRectF{0, 0, 50, 50}, picture},
               {QStringLiteral("2.16:1"), true, TRectF{0, 0, 100, 46}, picture}};
   s.BaseName = QStringLiteral("/out/MyApp.png");
-  s.SourcesInTheWay = [] { return QStringList(); };
+  s.FilesInTheWay = [] { return QStringList(); };
   return s;
 }
 
@@ -57,10 +57,9 @@ TEST(Validation, LogsEachFindingAndGivesTheVerdict) {
        {"Validating Outputs...", "   Incorrect path for base name: "}},
       {"a base name without folder", [](TSetupCheck& s) { s.BaseName = QStringLiteral("MyApp.png"); }, false,
        {"Validating Outputs...", "   No directory found at specified path for base name: MyApp.png"}},
-      {"outputs over the source pictures",
-       [](TSetupCheck& s) { s.SourcesInTheWay = [] { return QStringList{"/out/a.png", "/out/b.png"}; }; }, false,
-       {"Validating Outputs...", "   INVALID Output would overwrite the source picture /out/a.png",
-        "   INVALID Output would overwrite the source picture /out/b.png"}},
+      {"files in the way",
+       [](TSetupCheck& s) { s.FilesInTheWay = [] { return QStringList{"first finding", "second finding"}; }; },
+       false, {"Validating Outputs...", "   INVALID first finding", "   INVALID second finding"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.says);
@@ -95,13 +94,13 @@ TEST(Validation, NoDeviceEndsTheCheckBeforeAnyLine) {
 }
 
 // The files are looked at only when the base file name is otherwise in order.
-TEST(Validation, AsksForTheSourcesInTheWayOnlyForAUsableBaseName) {
+TEST(Validation, AsksForTheFilesInTheWayOnlyForAUsableBaseName) {
   for (const auto& [baseName, asked] : {std::pair{"/out/MyApp.png", true}, std::pair{"MyApp.png", false},
                                         std::pair{"/out/a<b.png", false}}) {
     TSetupCheck setup = cleanSetup();
     setup.BaseName = QString::fromLatin1(baseName);
     bool called = false;
-    setup.SourcesInTheWay = [&called] {
+    setup.FilesInTheWay = [&called] {
       called = true;
       return QStringList();
     };

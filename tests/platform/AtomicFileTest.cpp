@@ -281,7 +281,8 @@ protected:
 
 // A later start rolls the file back only while it is still the half-written file of the journal's
 // write; a file written since (in place, by a start with another runtime folder, or replaced by a
-// file of the very same bytes) or removed keeps what it has, and the journal is discarded. A path with
+// file of the very same bytes), one whose write completed before the kill came, or one removed keeps
+// what it has, and the journal is discarded. A path with
 // a line break is a path like any other.
 TEST_F(InPlaceJournal, OnlyTheHalfWrittenFileIsRolledBack) {
   RUN_AS_UNPRIVILEGED_USER();
@@ -320,6 +321,11 @@ TEST_F(InPlaceJournal, OnlyTheHalfWrittenFileIsRolledBack) {
          setFolderWritable(true);
          ASSERT_TRUE(QFile::remove(path));
          setFolderWritable(false);
+       }, false},
+      {"written to the end, only its journal's removal missed", "f.ini", [&](const QString& path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_EQ(file.write(written), written.size());
        }, false},
   };
   for (const auto& c : cases) {
@@ -363,14 +369,15 @@ TEST_F(InPlaceJournal, AFailedPutBackKeepsTheJournal) {
   EXPECT_EQ(journals(), QStringList());
 }
 
-// What else lies in the runtime folder: a journal that a kill left half-made is removed once its
-// process has ended; a journal of the older form (a line with the path, then the old bytes), which
+// What else lies in the runtime folder: a journal that a kill left half-made (named by the temporary
+// files' rule) is removed once its process has ended; a journal of the older form (a line with the path, then the old bytes), which
 // cannot tell whether the file was written since, is discarded and the file keeps what it holds.
 TEST_F(InPlaceJournal, HalfMadeAndOlderJournalsAreClearedWithoutTouchingTheFile) {
   const pid_t ended = startChild([] { return 0; });
   waitChild(ended);
-  const QString leftover = "vellumark-0123456789abcdef01234567.journal." + QString::number(ended) + ".part";
-  const QString running = "vellumark-0123456789abcdef01234567.journal." + QString::number(::getpid()) + ".part";
+  const QString journal = "vellumark-0123456789abcdef01234567.journal";
+  const QString leftover = temporaryFileNameFor(journal, {ended, 0}, 7);
+  const QString running = temporaryFileNameFor(journal, currentTemporaryOwner(), 8);
   const QString path = folder + "/Vellumark.ini";
   writeFileBytes(path, "[settings]\r\nwritten since\r\n");
   writeFileBytes(runtime + "/" + leftover, "half");

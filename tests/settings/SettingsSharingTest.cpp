@@ -366,7 +366,7 @@ TEST_F(SharedSettings, TheNextStartClearsWhatKilledWritesLeft) {
   const QString gone = QString::number(ended), own = QString::number(::getpid());
   const QString leftover = "Vellumark.ini." + gone + "-k3x.vellumark-tmp";
   const QString running = "Vellumark.ini." + own + "-b2.vellumark-tmp";
-  const QString part = "vellumark-0123456789abcdef01234567.journal." + gone + ".part";
+  const QString part = "vellumark-0123456789abcdef01234567.journal." + gone + "-c4.vellumark-tmp";
   writeFileBytes(path, "[settings]\r\n\r\n");
   for (const QString& name : {leftover, running})
     writeFileBytes(dir.filePath(name), QByteArray(1000, 'x'));
