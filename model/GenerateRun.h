@@ -75,8 +75,9 @@ private:
 // are one file) is refused before anything is written, as the check of the setup refuses it, and so
 // is a run of which a picture's file changed since the picture was loaded (EPictureChanged,
 // naming the first such file in plan order): the files are never made from another picture than the
-// one the frame shows. The pictures are decoded as their groups' files are rendered, at most two at
-// a time (RenderAhead).
+// one the frame shows. The pictures are decoded as their groups' files are rendered, at most two held
+// at a time; one needed again later is let go and decoded again when a third is waited for
+// (RenderAhead).
 bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDialogService& dialogs,
                    const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents);
 
