@@ -381,7 +381,7 @@ QString noSettingsFileReason(const QByteArray& bytes, TSettingsFile::Encoding en
   if (!readsAsText(text))
     return start + QStringLiteral("it cannot be read as text");
   if (hasLinesButNoSection(text))
-    return start + QStringLiteral("it has no section line (such as [settings])");
+    return start + QStringLiteral("it has no section line such as [settings]");
   return {};
 }
 

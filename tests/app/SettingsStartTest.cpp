@@ -72,7 +72,7 @@ TEST_F(SettingsStart, AFileThatIsNoSettingsFileIsRefusedAndNeverWritten) {
       {"victim.png", readFileBytes(testDataDir() + "/formats/sample.png"), "it is a PNG picture"},
       {"nul.ini", QByteArray("[settings]\r\nbase_filename=a\0b\r\n", 29), "it holds NUL characters"},
       {"archive.ini", QByteArray("PK\3\4\x14\0\0\0\x08\0[images]\r\n", 20), "it is a ZIP archive"},
-      {"notes.md", "# Notes\n\nIcons: the new ones.\n", "it has no section line (such as [settings])"},
+      {"notes.md", "# Notes\n\nIcons: the new ones.\n", "it has no section line such as [settings]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -86,8 +86,8 @@ TEST(NotASettingsFile, PicturesArchivesProgramsAndBinaryDataAreNamedForWhatTheyA
        nullptr},
       {"a comment before the first section", "; BM is no bitmap here\r\n[settings]\r\n", nullptr},
       {"a Windows program", peProgram(), "it is a Windows program"},
-      {"markdown notes", kNotes.toUtf8(), "it has no section line (such as [settings])"},
-      {"a C++ source", kSource.toUtf8(), "it has no section line (such as [settings])"},
+      {"markdown notes", kNotes.toUtf8(), "it has no section line such as [settings]"},
+      {"a C++ source", kSource.toUtf8(), "it has no section line such as [settings]"},
       {"lines before the first section", "base_filename=x\r\nnotes\r\n[settings]\r\n", nullptr},
       {"comments and blank lines only", "; nothing yet\r\n\r\n  ;\r\n", nullptr},
       {"BMP=1 as the first line", "BMP=1\r\n[settings]\r\nbase_filename=C:\\Out\\MyApp.png\r\n", nullptr},
@@ -120,8 +120,8 @@ TEST_F(NotASettingsFileOnDisk, EveryAccessRefusesItAndItsBytesStay) {
       {"victim.png", dataFile("sample.png"), "it is a PNG picture"},
       {"nul.ini", QByteArray("[settings]\r\nbase_filename=a\0b\r\n", 29), "it holds NUL characters"},
       {"archive.ini", QByteArray("PK\3\4\x14\0\0\0\x08\0[settings]", 20), "it is a ZIP archive"},
-      {"notes.md", kNotes.toUtf8(), "it has no section line (such as [settings])"},
-      {"main.cpp", kSource.toUtf8(), "it has no section line (such as [settings])"},
+      {"notes.md", kNotes.toUtf8(), "it has no section line such as [settings]"},
+      {"main.cpp", kSource.toUtf8(), "it has no section line such as [settings]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
