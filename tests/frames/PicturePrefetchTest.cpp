@@ -4,6 +4,7 @@
 #include "model/RatioGroup.h"
 #include "imaging/ImageDecode.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 
 #include <QImage>
 #include <QTemporaryDir>
