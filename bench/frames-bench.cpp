@@ -71,16 +71,16 @@ double median(std::vector<double> v) {
 QString sizeKey(int g) { return QStringLiteral("%1_%2").arg(SizeGroups[g][0].Width).arg(SizeGroups[g][0].Height); }
 
 // 13 frames, one per ratio group, as the main window creates them (stored pictures prefetched).
-std::vector<std::unique_ptr<TRatioFrame>> constructFrames() {
-  const auto prefetch = prefetchStoredPictures(Settings());
+std::vector<std::unique_ptr<TRatioFrame>> constructFrames(TSettingsStore& settings) {
+  const auto prefetch = prefetchStoredPictures(settings);
   std::vector<std::unique_ptr<TRatioFrame>> frames;
   for (int g = 0; g < SizeGroupCount; ++g)
     frames.push_back(
-        std::make_unique<TRatioFrame>(nullptr, SizeGroups[g][0].Width, SizeGroups[g][0].Height, true, Settings()));
+        std::make_unique<TRatioFrame>(nullptr, SizeGroups[g][0].Width, SizeGroups[g][0].Height, true, settings));
   return frames;
 }
 
-int timeMode(const QString& source, int rounds, const QTemporaryDir& dir) {
+int timeMode(const QString& source, int rounds, const QTemporaryDir& dir, TSettingsStore& settings) {
   QStringList copies;
   for (int g = 0; g < SizeGroupCount; ++g) {
     const QString copy = dir.filePath(QStringLiteral("src%1.png").arg(g));
@@ -89,7 +89,7 @@ int timeMode(const QString& source, int rounds, const QTemporaryDir& dir) {
       return 2;
     }
     copies << copy;
-    writeSetting(QStringLiteral("images"), sizeKey(g), copy);
+    settings.SetImageSetting(sizeKey(g), copy);
   }
 
   std::vector<double> readerMs, bitmapMs, framesMs, framesCpuMs, bitmapCpuMs;
@@ -121,7 +121,7 @@ int timeMode(const QString& source, int rounds, const QTemporaryDir& dir) {
     {
       const double cpu0 = processCpuMs();
       t.start();
-      auto frames = constructFrames();
+      auto frames = constructFrames(settings);
       framesMs.push_back(t.nsecsElapsed() / 1e6);
       framesCpuMs.push_back(processCpuMs() - cpu0);
       for (const auto& f : frames)
@@ -142,17 +142,17 @@ int timeMode(const QString& source, int rounds, const QTemporaryDir& dir) {
   return ratio <= 0.65 ? 0 : 1;
 }
 
-int memoryMode(const QString& source, const QTemporaryDir& dir) {
+int memoryMode(const QString& source, const QTemporaryDir& dir, TSettingsStore& settings) {
   const QString copy = dir.filePath(QStringLiteral("one.png"));
   if (!QFile::copy(source, copy))
     return 2;
   for (int g = 0; g < SizeGroupCount; ++g)
-    writeSetting(QStringLiteral("images"), sizeKey(g), copy);
+    settings.SetImageSetting(sizeKey(g), copy);
   const QSize size = QImageReader(copy).size();
   const double pictureMiB = double(size.width()) * size.height() * 4 / (1024.0 * 1024.0);
   const long baseline = statusKiB("VmHWM");
 
-  auto frames = constructFrames();
+  auto frames = constructFrames(settings);
   const long peak = statusKiB("VmHWM");
   const long rss = statusKiB("VmRSS");
   bool shared = true;
@@ -194,10 +194,10 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   if (!dir.isValid())
     return 2;
-  setSettingsFilePathOverride(dir.filePath(QStringLiteral("Vellumark.ini")));
+  TSettingsStore settings(dir.filePath(QStringLiteral("Vellumark.ini")));
   InitSizeInfos();
   try {
-    return memory ? memoryMode(source, dir) : timeMode(source, rounds, dir);
+    return memory ? memoryMode(source, dir, settings) : timeMode(source, rounds, dir, settings);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;

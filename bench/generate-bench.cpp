@@ -76,13 +76,13 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(outDir);
   QTemporaryDir settingsDir;
-  setSettingsFilePathOverride(settingsFile.isEmpty() ? settingsDir.filePath(QStringLiteral("Vellumark.ini")) : settingsFile);
+  TSettingsStore settings(settingsFile.isEmpty() ? settingsDir.filePath(QStringLiteral("Vellumark.ini")) : settingsFile);
   BenchDialogs dialogs;
   setDialogService(&dialogs);
 
   QElapsedTimer t;
   t.start();
-  TfrmVellumark form(nullptr, Settings());
+  TfrmVellumark form(nullptr, settings);
   for (TRatioFrame* frame : form.RatioFrames()) {
     frame->SetFilename(source);
     frame->SetSelectRect(frame->ImageRect());  // the whole picture

@@ -124,13 +124,13 @@ int main(int argc, char** argv) {
                          "write INI PREFIX COUNT\n");
     return 2;
   }
-  setSettingsFilePathOverride(args[2]);
+  TSettingsStore settings(args[2]);
   YesToAllDialogs dialogs;
   setDialogService(&dialogs);
   QElapsedTimer t;
   t.start();
   {
-    TfrmVellumark form(nullptr, Settings());
+    TfrmVellumark form(nullptr, settings);
     say("started");
     if (args[3] == "generate") {
       form.TabControl1->setCurrentIndex(3);  // validation enables the Generate action

@@ -50,10 +50,10 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 }
 
 qint64 timeStartUp(const QString& ini) {
-  setSettingsFilePathOverride(ini);  // nothing of the file kept in memory, as at a new start
+  TSettingsStore settings(ini);  // nothing of the file kept in memory, as at a new start
   QElapsedTimer t;
   t.start();
-  auto form = std::make_unique<TfrmVellumark>(nullptr, Settings());
+  auto form = std::make_unique<TfrmVellumark>(nullptr, settings);
   const qint64 ns = t.nsecsElapsed();
   form.reset();
   return ns;
@@ -74,9 +74,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString small = dir.filePath("small.ini");
   const QString large = dir.filePath("large.ini");
-  setSettingsFilePathOverride(small);
   // A first start stores the 13 selections.
-  std::make_unique<TfrmVellumark>(nullptr, Settings()).reset();
+  timeStartUp(small);
   const QByteArray smallBytes = readAll(small);
 
   QByteArray big = "[history]\r\n";
@@ -102,7 +101,6 @@ int main(int argc, char** argv) {
     if (traffic.writes != 0 || traffic.reads != 1)
       std::fprintf(stderr, "start-up read the large file %d times and wrote it %d times\n", traffic.reads,
                    traffic.writes);
-    setSettingsFilePathOverride(QString());  // lets go of the large file's copy in memory
   };
   // Alternating which comes first, so neither always meets the memory the other just gave back.
   for (int r = 0; r < runs; ++r) {
@@ -123,6 +121,5 @@ int main(int argc, char** argv) {
   std::printf("start-up, small file:    %9.1f ms\n", base);
   std::printf("large minus small:       %9.1f ms  (%.2f x read once)\n", start - base, (start - base) / read);
   std::printf("large file unchanged: %s, errors shown: %d\n", unchanged ? "yes" : "NO", dialogs.errors);
-  setSettingsFilePathOverride(QString());
   return unchanged && dialogs.errors == 0 ? 0 : 1;
 }

@@ -236,7 +236,7 @@ Decoded decodeUncached(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly))
       return {{}, notOpenedReason(file)};
     // The content decides the decoder.
-    const QByteArray head = file.read(12);
+    const QByteArray head = file.read(18);
     const TPictureKind kind = pictureKindOf(head);
     if (kind == TPictureKind::Unknown)
       return {{}, notAPictureReason(head)};

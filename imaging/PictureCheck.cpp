@@ -402,6 +402,16 @@ bool jpegComplete(QByteArrayView file) {
   }
 }
 
+// After "BM" a BMP file gives the size of one of the bitmap headers there are: two letters alone
+// may begin a text ("BMP=1").
+bool hasBmpHeaderSize(QByteArrayView head) {
+  const auto size = Reader(head).u32(14);
+  for (const quint32 known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+    if (size == known)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 TPictureKind pictureKindOf(QByteArrayView head) {
@@ -411,7 +421,7 @@ TPictureKind pictureKindOf(QByteArrayView head) {
     return TPictureKind::Jpeg;
   if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
     return TPictureKind::Gif;
-  if (head.startsWith("BM"))
+  if (head.startsWith("BM") && hasBmpHeaderSize(head))
     return TPictureKind::Bmp;
   if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)) ||
       head.startsWith(QByteArrayView("II+\0", 4)) || head.startsWith(QByteArrayView("MM\0+", 4)))

@@ -9,7 +9,7 @@
 // before they see it.
 
 enum class TPictureKind { Png, Jpeg, Gif, Bmp, Tiff, Ico, WebP, Unknown };
-TPictureKind pictureKindOf(QByteArrayView head);  // the first 12 bytes are enough
+TPictureKind pictureKindOf(QByteArrayView head);  // the first 18 bytes are enough
 
 // True when the file's bytes hold everything its first picture needs (sizes computed so that no
 // header can overflow them):

@@ -226,11 +226,6 @@ QString TSettingsStore::PathToStore(const QString& path, bool relative) const {
   return full;
 }
 
-TSettingsStore& Settings() {
-  static TSettingsStore store;
-  return store;
-}
-
 QString settingsLockPath(const QString& path) {
   const QString canonical = canonicalTarget(path);
   const QString file = canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
@@ -243,9 +238,6 @@ QString settingsLockPath(const QString& path) {
          QString::fromLatin1(QCryptographicHash::hash(file.toUtf8(), QCryptographicHash::Sha1).toHex().left(24)) +
          QStringLiteral(".lock");
 }
-
-void setSettingsLockWait(int milliseconds) { Settings().SetLockWait(milliseconds); }
-void setSettingsStoreHook(std::function<void()> hook) { Settings().SetStoreHook(std::move(hook)); }
 
 void refuseLineBreak(const QString& fileName) {
   if (fileName.contains(u'\r') || fileName.contains(u'\n'))
@@ -283,8 +275,6 @@ QString settingsPathForInstall(const QString& executablePath, const QString& use
   return QDir(userConfigFolder).filePath(QFileInfo(beside).fileName());
 }
 
-QString settingsFilePath() { return Settings().Path(); }
-
 QString installSettingsPath() {
   // Chosen once: where the file lives does not change while the program runs.
   static const QString chosen = [] {
@@ -302,18 +292,6 @@ QString installSettingsPath() {
     return path;
   }();
   return chosen;
-}
-
-void setSettingsFilePathOverride(const QString& path) { Settings().SetPath(path); }
-
-void useSettingsSnapshot() { Settings().TakeSnapshot(); }
-
-void dropSettingsSnapshot() { Settings().DropSnapshot(); }
-
-QString readSetting(const QString& section, const QString& key) { return Settings().Read(section, key); }
-
-void writeSetting(const QString& section, const QString& key, const QString& value) {
-  Settings().Write(section, key, value);
 }
 
 QString encodeRectList(const TRectF& rect) {
@@ -403,16 +381,3 @@ std::optional<TRectF> decodeRectList(const QString& value) {
   rect.Bottom = toSingle(items[3]);
   return rect;
 }
-
-namespace SettingsAccess {
-
-QString GetWindowSetting(const QString& name) { return Settings().WindowSetting(name); }
-void SetWindowSetting(const QString& name, const QString& value) { Settings().SetWindowSetting(name, value); }
-
-QString GetImageSetting(const QString& sizeKey) { return Settings().ImageSetting(sizeKey); }
-void SetImageSetting(const QString& sizeKey, const QString& value) { Settings().SetImageSetting(sizeKey, value); }
-
-std::optional<TRectF> GetSelectionSetting(const QString& sizeKey) { return Settings().SelectionSetting(sizeKey); }
-void SetSelectionSetting(const QString& sizeKey, const TRectF& rect) { Settings().SetSelectionSetting(sizeKey, rect); }
-
-}  // namespace SettingsAccess

@@ -58,9 +58,12 @@ public:
   void DropSnapshot();
 
   // One read of (section, key): the value, or "" when the file, section or key is missing.
+  // EFOpenError when the file exists but cannot be read.
   QString Read(const QString& section, const QString& key);
   // One write of (section, key) = value; on disk when it returns (see the order of its steps in
-  // the code). A key or value with a line break is refused with ELineBreakError.
+  // the code). A key or value with a line break is refused with ELineBreakError; EFCreateError when
+  // the file cannot be created or replaced, EWriteError when writing its bytes fails. A failed write
+  // leaves the previous file as it was.
   void Write(const QString& section, const QString& key, const QString& value);
 
   // The values of the window and the frames: section "settings" (the window's own), "images" (a
@@ -98,20 +101,9 @@ private:
   std::function<void()> FStoreHook;
 };
 
-// A store for code that is handed none: the settings file of the install, or the one a test or a
-// bench names through setSettingsFilePathOverride; the free functions below read and write it, and
-// the constructors that take a store default to it. The program never uses it: main builds the
-// window's store (the file --settings names, or the install's) and the window hands it to its
-// frames; the command line builds a read-only one for its run.
-TSettingsStore& Settings();
-
 // The settings file of an install, chosen at the first call (see settingsPathForInstall).
 QString installSettingsPath();
 
-// The settings file in force: an override when one is set (--settings, tests), otherwise
-// settingsPathForInstall of the running executable and the user's configuration folder, chosen at the
-// first access.
-QString settingsFilePath();
 // Where an installed program keeps its settings: beside the executable (its name with ".ini") when that
 // file may be written there, as in a portable folder or the Windows zip; otherwise, as under /usr or
 // C:\Program Files, and always for a copy the Windows installer put in place (InstalledMarkerName
@@ -120,17 +112,9 @@ QString settingsFilePath();
 QString settingsPathForInstall(const QString& executablePath, const QString& userConfigFolder);
 // The file the installer puts beside the program: "Vellumark.installed".
 extern const QString InstalledMarkerName;
-void setSettingsFilePathOverride(const QString& path);  // empty removes the override; forgets the copy in memory
 // The settings file of an executable: its extension (the text from the last "." after the last "\\",
 // "/" and ":") replaced by ".ini", or ".ini" appended when it has none; "" for "".
 QString settingsPathForExecutable(const QString& executablePath);
-
-// A run that must leave the settings file alone (the command line): useSettingsSnapshot reads the
-// file in force once (raising EFOpenError when it exists but cannot be read); from then on every
-// read is served from that copy and every write changes the copy only, so the file on disk is never
-// written. dropSettingsSnapshot goes back to reading and writing the file.
-void useSettingsSnapshot();
-void dropSettingsSnapshot();
 
 // The lock file of a settings file: beside the file the path leads to (links followed), named after
 // it with ".lock" appended; where that folder takes no new files, in the user's runtime folder under
@@ -138,10 +122,6 @@ void dropSettingsSnapshot();
 // write is then refused).
 QString settingsLockPath(const QString& path);
 class ESettingsInUseError : public Exception { using Exception::Exception; };
-// Tests: how long a write waits for the lock (5000 ms), and a hook called under the lock between
-// the load and the store of every write (an empty function removes it).
-void setSettingsLockWait(int milliseconds);
-void setSettingsStoreHook(std::function<void()> hook);
 
 // A line break (CR or LF) would split the line of a value in two. Raises ELineBreakError for a file
 // name that holds one, before anything is stored.
@@ -156,16 +136,6 @@ struct TSettingsTraffic {
 TSettingsTraffic settingsTraffic();
 void resetSettingsTraffic();
 
-// One read of (section, key): the value, or "" when the file, section or key is missing.
-QString readSetting(const QString& section, const QString& key);
-// One write of (section, key) = value; on disk when it returns. A key or value with a line break is
-// refused with ELineBreakError.
-void writeSetting(const QString& section, const QString& key, const QString& value);
-
-// Reads raise EFOpenError when the file exists but cannot be read; writes raise EFCreateError when
-// the file cannot be created or replaced and EWriteError when writing its bytes fails. A failed
-// write leaves the previous file as it was.
-
 // The four-number list of a selection: Left, Top, Right, Bottom.
 QString encodeRectList(const TRectF& rect);
 // The rectangle when the value holds exactly four items; nullopt for any other count. Items are
@@ -175,17 +145,3 @@ std::optional<TRectF> decodeRectList(const QString& value);
 // The items of such a list: quoted items (a doubled quote stands for one; an unterminated quote runs
 // to the end), unquoted ones ending at a comma or at a character with code 0 to 32.
 QStringList splitRectList(const QString& value);
-
-// The accessors of the main window and the ratio frames.
-namespace SettingsAccess {
-// Section "settings": the main window's values ("base_filename").
-QString GetWindowSetting(const QString& name);
-void SetWindowSetting(const QString& name, const QString& value);
-// Section "images": a frame's source picture under its size key.
-QString GetImageSetting(const QString& sizeKey);
-void SetImageSetting(const QString& sizeKey, const QString& value);
-// Section "selections": a frame's selection under its size key; nullopt when the stored value
-// does not hold exactly four items (the frame then uses its default rectangle).
-std::optional<TRectF> GetSelectionSetting(const QString& sizeKey);
-void SetSelectionSetting(const QString& sizeKey, const TRectF& rect);
-}  // namespace SettingsAccess

@@ -15,6 +15,13 @@
 #include <algorithm>
 #include <string_view>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -161,12 +168,15 @@ bool narrowIsUtf8() {
   if (g_narrowOverride)
     return *g_narrowOverride == QStringConverter::Utf8;
 #ifdef Q_OS_WIN
-  return false;
+  // The ANSI code page, unless the system has been set to use UTF-8 for it.
+  return GetACP() == CP_UTF8;
 #else
   return true;  // Qt's system encoding is UTF-8 on every other platform
 #endif
 }
 
+// Qt's system encoding is the ANSI code page on Windows (MultiByteToWideChar with CP_ACP): a file
+// that the Windows build wrote in it, Cyrillic paths in code page 1251 for example, reads as text.
 QStringConverter::Encoding narrowEncoding() {
   return g_narrowOverride ? *g_narrowOverride : QStringConverter::System;
 }
@@ -256,18 +266,43 @@ QString decodeText(const QByteArray& bytes, TSettingsFile::Encoding& encoding) {
 
 using namespace std::string_view_literals;
 
-// The first bytes of pictures and of other binary formats that may be named by mistake.
+quint32 le32At(QByteArrayView bytes, qsizetype at) {
+  if (at < 0 || at + 4 > bytes.size())
+    return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+  return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+// Two letters are no picture and no program ("BMP=1", "MZ=1" may start a text): after "BM" a BMP
+// file gives the size of one of the bitmap headers there are, after "MZ" a Windows program gives
+// where its "PE" header lies.
+bool hasBmpHeader(QByteArrayView bytes) {
+  const quint32 headerSize = le32At(bytes, 14);
+  for (const quint32 known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+    if (headerSize == known)
+      return true;
+  return false;
+}
+
+bool hasPeHeader(QByteArrayView bytes) {
+  const qsizetype at = qsizetype(le32At(bytes, 0x3C));
+  return at >= 0x40 && at <= bytes.size() - 4 && bytes.sliced(at, 4) == QByteArrayView("PE\0\0", 4);
+}
+
+// The first bytes of pictures and of other binary formats that may be named by mistake, and for
+// short signatures what else the file must hold.
 struct Signature {
   qsizetype offset;
   std::string_view bytes;
   const char* what;
+  bool (*confirmed)(QByteArrayView) = nullptr;
 };
 const Signature kSignatures[] = {
     {0, "\x89PNG\r\n\x1A\n"sv, "a PNG picture"},
     {0, "\xFF\xD8\xFF"sv, "a JPEG picture"},
     {0, "GIF87a"sv, "a GIF picture"},
     {0, "GIF89a"sv, "a GIF picture"},
-    {0, "BM"sv, "a BMP picture"},
+    {0, "BM"sv, "a BMP picture", hasBmpHeader},
     {0, "II*\0"sv, "a TIFF picture"},
     {0, "MM\0*"sv, "a TIFF picture"},
     {0, "II\xBC"sv, "a JPEG XR picture"},
@@ -287,15 +322,56 @@ const Signature kSignatures[] = {
     {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "an Office document"},
     {0, "SQLite format 3\0"sv, "an SQLite database"},
     {0, "\x7F" "ELF"sv, "a program (ELF)"},
-    {0, "MZ"sv, "a Windows program"},
+    {0, "MZ"sv, "a Windows program", hasPeHeader},
 };
 
-// True for a character that text does not hold: a control character other than tab, the line
-// breaks and form feed, or a byte that was not valid in the file's encoding.
+// The signature's format, when the bytes are of it.
+const char* formatOf(QByteArrayView bytes) {
+  for (const Signature& signature : kSignatures) {
+    const QByteArrayView start(signature.bytes.data(), qsizetype(signature.bytes.size()));
+    if (bytes.sliced(std::min(signature.offset, bytes.size())).startsWith(start) &&
+        (!signature.confirmed || signature.confirmed(bytes)))
+      return signature.what;
+  }
+  return nullptr;
+}
+
+// True for a character that no text holds: a control character other than tab, the line breaks
+// and form feed, or one that the file's encoding could not give (U+FFFD; it would not survive a
+// write). A byte kept as it is (U+DC80..U+DCFF, see above) is text in a code page other than the
+// narrow one, such as a file written in the Windows system code page and read on Linux.
 bool isNoText(char16_t c) {
   if (c < 0x20)
     return c != u'\t' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\r' && c != 0x1A;  // 0x1A: an old end mark
-  return c == 0x7F || (c >= 0xDC80 && c <= 0xDCFF) || c == 0xFFFD;
+  return c == 0x7F || c == 0xFFFD;
+}
+
+// A stray character spoils one value; binary data is full of them (one byte in ten, at random).
+bool readsAsText(QStringView text) {
+  qsizetype noText = 0;
+  for (const QChar c : text)
+    if (isNoText(c.unicode()))
+      ++noText;
+  return noText * 50 <= text.size();
+}
+
+// True when the text holds a line other than blank lines and comments, and no section line: notes,
+// a source file or a list named by mistake, whose lines every write would drop.
+bool hasLinesButNoSection(QStringView text) {
+  bool lines = false;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n')
+      continue;
+    const QString line = trimBlanks(text.mid(start, i - start));
+    start = i + 1;
+    if (line.isEmpty() || line.front() == u';')
+      continue;
+    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']')
+      return false;
+    lines = true;
+  }
+  return lines;
 }
 
 // Why the file is no settings file, from its bytes, the encoding decodeText found and their text;
@@ -303,19 +379,14 @@ bool isNoText(char16_t c) {
 QString noSettingsFileReason(const QByteArray& bytes, TSettingsFile::Encoding encoding, const QString& text) {
   const QString start = QStringLiteral("It is not a settings file: ");
   if (encoding == TSettingsFile::Encoding::Narrow)
-    for (const Signature& signature : kSignatures)
-      if (QByteArrayView(bytes).sliced(std::min(signature.offset, bytes.size())).startsWith(
-              QByteArrayView(signature.bytes.data(), qsizetype(signature.bytes.size()))))
-        return start + QStringLiteral("it is %1").arg(QLatin1StringView(signature.what));
+    if (const char* format = formatOf(bytes))
+      return start + QStringLiteral("it is %1").arg(QLatin1StringView(format));
   if (text.contains(QChar(u'\0')))
     return start + QStringLiteral("it holds NUL characters");
-  // A stray character or byte spoils one value; binary data is full of them.
-  qsizetype noText = 0;
-  for (const QChar c : text)
-    if (isNoText(c.unicode()))
-      ++noText;
-  if (noText * 10 > text.size())
+  if (!readsAsText(text))
     return start + QStringLiteral("it cannot be read as text");
+  if (hasLinesButNoSection(text))
+    return start + QStringLiteral("it has no section line such as [settings]");
   return {};
 }
 

@@ -23,7 +23,7 @@
 //
 // Encodings: a byte-order mark picks UTF-8 (EF BB BF), UTF-16 little-endian (FF FE) or UTF-16
 // big-endian (FE FF); without one the file is in the platform's narrow encoding (UTF-8 without a
-// mark on Linux and macOS, the ANSI code page on Windows).
+// mark on Linux and macOS, the ANSI code page on Windows unless the system uses UTF-8 for it).
 //
 // Bytes that are not valid UTF-8 in a UTF-8 file are kept: each stands for itself in the text (as
 // the lone surrogate U+DC80..U+DCFF) and is written back as the same byte, so one stray byte spoils
@@ -36,9 +36,12 @@
 // The largest settings file that is read (the program's own values take a few kilobytes).
 constexpr qint64 MaxSettingsFileSize = qint64(64) << 20;
 
-// A file that is no settings file: one that starts as a picture or another binary format does,
-// holds NUL characters, or cannot be read as text. Loading it raises this error ("Cannot open file
-// "<path>". It is not a settings file: <why>"), so it is never parsed and never written.
+// A file that is no settings file: one that starts as a picture or another binary format does
+// (judged by more than two letters: a text may begin "BMP=1" or "MZ=1"), holds NUL characters,
+// cannot be read as text (control characters; bytes of another code page are text), or has lines
+// other than blank lines and comments but no section line (notes, a source file). Loading it raises
+// this error ("Cannot open file "<path>". It is not a settings file: <why>"), so it is never parsed
+// and never written.
 class ENotSettingsFileError : public EFOpenError {
   using EFOpenError::EFOpenError;
 };

@@ -1,6 +1,6 @@
 #include "settings/StoredPaths.h"
 
-#include "settings/Settings.h"
+#include "platform/Blanks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,11 +60,3 @@ std::optional<QString> relativeStoredPath(const QString& path, const QString& fo
     return std::nullopt;
   return relative;
 }
-
-QString settingsFolder() { return Settings().Folder(); }
-
-QString resolvedSettingPath(const QString& stored) { return Settings().ResolvedPath(stored); }
-
-bool relativePathsWanted() { return Settings().RelativePathsWanted(); }
-
-QString pathToStore(const QString& path, bool relative) { return Settings().PathToStore(path, relative); }

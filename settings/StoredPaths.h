@@ -36,15 +36,3 @@ QString resolveStoredPath(const QString& stored, const QString& folder, PathFlav
 // part below the folder holds a "\" stays full, since reading would take that "\" for a separator.
 std::optional<QString> relativeStoredPath(const QString& path, const QString& folder,
                                           PathFlavour flavour = nativePathFlavour());
-
-// Over the process's settings file (Settings(); a TSettingsStore has the same for its own file):
-
-// Its folder; empty when there is no settings file path.
-QString settingsFolder();
-// The full path that a path stored in it, or typed to be stored, names.
-QString resolvedSettingPath(const QString& stored);
-// Whether the user asked for relative paths (a read of "relative_paths").
-bool relativePathsWanted();
-// The text to store for a path: relative to the settings file's folder when relative is true and the
-// path lies under it, else the full path it names.
-QString pathToStore(const QString& path, bool relative);

@@ -7,6 +7,7 @@
 #include "frames/FrameRatio.h"
 #include "imaging/KeptPicture.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "settings/SettingsFile.h"
 #include "support/Paths.h"
 #include "model/GenerateRun.h"

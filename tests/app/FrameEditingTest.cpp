@@ -7,6 +7,7 @@
 #include "frames/PreviewWindow.h"
 #include "platform/Errors.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "support/Paths.h"
 #include "support/ScriptedDialogs.h"
 

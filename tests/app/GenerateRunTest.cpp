@@ -10,6 +10,7 @@
 #include "frames/FrameRatio.h"
 #include "platform/Parallel.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"

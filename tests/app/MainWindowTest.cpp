@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "settings/SettingsFile.h"
 #include "support/Paths.h"
 #include "support/ScriptedDialogs.h"

@@ -61,7 +61,7 @@ protected:
   QString runtime;
 };
 
-// A picture, a file with NUL bytes or an archive named as the settings file: the run stops with exit
+// A picture, a file with NUL bytes, an archive or notes named as the settings file: the run stops with exit
 // status 2 and the file and the reason, and the window's start writes nothing either; the bytes stay.
 TEST_F(SettingsStart, AFileThatIsNoSettingsFileIsRefusedAndNeverWritten) {
   const struct {
@@ -72,6 +72,7 @@ TEST_F(SettingsStart, AFileThatIsNoSettingsFileIsRefusedAndNeverWritten) {
       {"victim.png", readFileBytes(testDataDir() + "/formats/sample.png"), "it is a PNG picture"},
       {"nul.ini", QByteArray("[settings]\r\nbase_filename=a\0b\r\n", 29), "it holds NUL characters"},
       {"archive.ini", QByteArray("PK\3\4\x14\0\0\0\x08\0[images]\r\n", 20), "it is a ZIP archive"},
+      {"notes.md", "# Notes\n\nIcons: the new ones.\n", "it has no section line such as [settings]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +88,7 @@ TEST_F(SettingsStart, AFileThatIsNoSettingsFileIsRefusedAndNeverWritten) {
   const QString png = dir.filePath("victim.png");
   EXPECT_EQ(runVellumark({"--settings", png}, runtime, 4000).status, -1);
   EXPECT_TRUE(readFileBytes(png) == cases[0].bytes);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"archive.ini", "nul.ini", "victim.png"}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"archive.ini", "notes.md", "nul.ini", "victim.png"}));
 }
 
 // An in-place write killed halfway (as the unprivileged user, in a read-only folder): --help,

@@ -4,6 +4,7 @@
 #include "catalogue/SizeInfo.h"
 #include "frames/FrameRatio.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 

@@ -70,7 +70,7 @@ TEST_F(WindowDesktopTest, ThePlaceSizeAndTabAreKeptAcrossStarts) {
 
 // File > Open settings file... names the file chosen to the owner; the host opens a window on it,
 // closes the one in use and makes each file's recent list name the other; a file that is no
-// settings file is refused and the window in use stays.
+// settings file (a picture, a source file) is refused and the window in use stays.
 TEST_F(WindowDesktopTest, AnotherSettingsFileOpensInANewWindowAndBothRememberEachOther) {
   const QString first = Path("first.ini"), second = Path("second.ini"), picture = Path("picture.png");
   ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(picture));
@@ -96,11 +96,19 @@ TEST_F(WindowDesktopTest, AnotherSettingsFileOpensInANewWindowAndBothRememberEac
     offered << QDir::fromNativeSeparators(action->text());
   EXPECT_EQ(offered, QStringList{QDir::cleanPath(first)}) << "the file in use is not offered";
 
+  const QString source = Path("main.cpp");
+  const QByteArray code = "#include <QString>\n\nint main() {\n  return 0;\n}\n";
+  writeFileBytes(source, code);
   TfrmVellumark* inUse = &host.Window();
-  EXPECT_FALSE(host.Open(picture));
-  EXPECT_EQ(&host.Window(), inUse);
-  ASSERT_EQ(Dialogs.Errors.size(), 1);
-  EXPECT_TRUE(Dialogs.Errors[0].contains("It is not a settings file")) << Dialogs.Errors[0].toStdString();
+  for (const QString& refused : {picture, source}) {
+    SCOPED_TRACE(refused.toStdString());
+    Dialogs.Errors.clear();
+    EXPECT_FALSE(host.Open(refused));
+    EXPECT_EQ(&host.Window(), inUse);
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs.Errors[0].contains("It is not a settings file")) << Dialogs.Errors[0].toStdString();
+  }
+  EXPECT_TRUE(readFileBytes(source) == code);
 }
 
 // Help > About names the version and the licences of what the program ships; File > Show output

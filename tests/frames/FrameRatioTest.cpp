@@ -10,6 +10,7 @@
 #include "imaging/ImageDecode.h"
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>

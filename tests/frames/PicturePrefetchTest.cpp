@@ -3,6 +3,7 @@
 #include "model/PicturePrefetch.h"
 #include "model/RatioGroup.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>

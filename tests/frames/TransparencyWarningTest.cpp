@@ -3,6 +3,7 @@
 
 #include "catalogue/SizeInfo.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>

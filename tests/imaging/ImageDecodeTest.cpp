@@ -122,6 +122,7 @@ TEST(ImageDecode, BadInputFailsWithTheLoadMessageAndItsReason) {
       {"truncated.jpg", jpg.left(jpg.size() / 3), cutShort},
       {"corrupt.png", corrupt, QStringLiteral("Its PNG data cannot be decoded.")},
       {"text.png", QByteArray("this is not a picture\n"), notAPicture},
+      {"settings.bmp", QByteArray("BMP=1\r\n[settings]\r\nbase_filename=C:\\Out\\MyApp.png\r\n"), notAPicture},
       {"cut.hdp", png.left(10), cutShort},  // decoded by its content
       {"photo.hdp", QByteArray("II\xbc\x01\x08\0\0\0", 8) + QByteArray(64, '\0'),
        QStringLiteral("It is an HD Photo (JPEG XR) picture, a format that cannot be read.")},

@@ -1,5 +1,5 @@
-// A file that is no settings file (a picture, an archive, a program, binary data) is refused by every
-// read and so never written; the settings file never grows past what a load would read; a failed
+// A file that is no settings file (a picture, an archive, a program, binary data, a text without a
+// section) is refused by every read and so never written; a text in a legacy code page is one; the settings file never grows past what a load would read; a failed
 // write names the file and the reason.
 #include "platform/Errors.h"
 #include "settings/Settings.h"
@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -28,6 +30,24 @@ QByteArray utf16(const QString& text, bool bigEndian) {
     out += bigEndian ? char(u & 0xFF) : char(u >> 8);
   }
   return out;
+}
+
+// The text in Windows code page 1251 (Cyrillic): ASCII as it is, the letters A to ya as C0 to FF.
+QByteArray cp1251(const QString& text) {
+  QByteArray out;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    out += u >= 0x410 && u <= 0x44F ? char(u - 0x410 + 0xC0) : char(u);
+  }
+  return out;
+}
+
+const QString kNotes = QStringLiteral("# Notes\n\nThe icons = the new ones.\n- [x] done\n  [sic]x\n");
+const QString kSource = QStringLiteral("#include <QString>\n\n// a = b\nint main() {\n  return 0;\n}\n");
+// A Windows program: the DOS header, whose last field gives where the PE header lies.
+QByteArray peProgram() {
+  QByteArray bytes = "MZ" + QByteArray(0x3A, '\x90') + QByteArray("\x40\0\0\0", 4) + QByteArray("PE\0\0", 4);
+  return bytes + QByteArray(64, '\x90');
 }
 
 // The reason, or "" for bytes that may be a settings file; pictures from the repository's fixtures.
@@ -65,6 +85,15 @@ TEST(NotASettingsFile, PicturesArchivesProgramsAndBinaryDataAreNamedForWhatTheyA
       {"narrow, a stray byte in one value", "[images]\r\n1_1=C:\\caf\xE9.png\r\n[settings]\r\nbase_filename=x\r\n",
        nullptr},
       {"a comment before the first section", "; BM is no bitmap here\r\n[settings]\r\n", nullptr},
+      {"a Windows program", peProgram(), "it is a Windows program"},
+      {"markdown notes", kNotes.toUtf8(), "it has no section line such as [settings]"},
+      {"a C++ source", kSource.toUtf8(), "it has no section line such as [settings]"},
+      {"lines before the first section", "base_filename=x\r\nnotes\r\n[settings]\r\n", nullptr},
+      {"comments and blank lines only", "; nothing yet\r\n\r\n  ;\r\n", nullptr},
+      {"BMP=1 as the first line", "BMP=1\r\n[settings]\r\nbase_filename=C:\\Out\\MyApp.png\r\n", nullptr},
+      {"MZ=1 as the first line", "MZ=1\r\n[settings]\r\nbase_filename=C:\\Out\\MyApp.png\r\n", nullptr},
+      {"Cyrillic paths in code page 1251",
+       cp1251(QStringLiteral("[images]\r\n180_180=C:\\Проекты\\Иконки\\логотип.png\r\n\r\n")), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,6 +120,8 @@ TEST_F(NotASettingsFileOnDisk, EveryAccessRefusesItAndItsBytesStay) {
       {"victim.png", dataFile("sample.png"), "it is a PNG picture"},
       {"nul.ini", QByteArray("[settings]\r\nbase_filename=a\0b\r\n", 29), "it holds NUL characters"},
       {"archive.ini", QByteArray("PK\3\4\x14\0\0\0\x08\0[settings]", 20), "it is a ZIP archive"},
+      {"notes.md", kNotes.toUtf8(), "it has no section line such as [settings]"},
+      {"main.cpp", kSource.toUtf8(), "it has no section line such as [settings]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +147,8 @@ TEST_F(NotASettingsFileOnDisk, EveryAccessRefusesItAndItsBytesStay) {
     }
     EXPECT_EQ(readFileBytes(path), c.bytes);
   }
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no lock or temporary file left";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), std::size(cases))
+      << "no lock or temporary file left";
 }
 
 // A settings file in UTF-16 (NUL bytes in every line) is one; an empty or missing one is a first start.
@@ -138,6 +170,45 @@ TEST_F(NotASettingsFileOnDisk, Utf16EmptyAndMissingFilesAreSettingsFiles) {
     first.SetWindowSetting("optset", "1");
     EXPECT_EQ(readFileBytes(path), "[settings]\r\noptset=1\r\n\r\n");
   }
+}
+
+// A file in a legacy code page (the Windows build writes the system's) is read, and a write of another
+// value leaves its lines byte for byte as they were: where the narrow code page is UTF-8 its bytes
+// that are no UTF-8 are kept and written back as they were; elsewhere it is read in the code page.
+// A value read is written back as the same bytes.
+TEST_F(NotASettingsFileOnDisk, ALegacyCodePageFileIsReadAndItsLinesSurviveAWrite) {
+  const QString picture = QStringLiteral("C:\\Проекты\\Иконки\\логотип.png");
+  const QByteArray before = cp1251("[images]\r\n180_180=" + picture + "\r\n\r\n[settings]\r\nbase_filename=" +
+                                   QStringLiteral("C:\\Выход\\MyApp.png") + "\r\n\r\n");
+  const struct {
+    const char* what;
+    std::optional<QStringConverter::Encoding> narrow;  // nullopt: the platform's own
+    QString value;                                     // as read; empty: not compared
+  } cases[] = {
+#ifdef Q_OS_WIN
+      {"the ANSI code page", std::nullopt, QStringDecoder(QStringConverter::System).decode(cp1251(picture))},
+#else
+      {"UTF-8, the bytes kept", std::nullopt, QString()},
+#endif
+      {"a single-byte code page", QStringConverter::Latin1, QString::fromLatin1(cp1251(picture))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setNarrowEncodingOverride(c.narrow);
+    const QString path = dir.filePath("legacy.ini");
+    writeFileBytes(path, before);
+    TSettingsStore store(path);
+    EXPECT_NO_THROW(store.RefuseNonSettingsFile());
+    const QString value = store.ImageSetting("180_180");
+    if (!c.value.isEmpty())
+      EXPECT_EQ(value, c.value);
+    store.SetWindowSetting("optset", "1");
+    store.SetImageSetting("2732_2048", value);
+    EXPECT_EQ(readFileBytes(path), cp1251("[images]\r\n180_180=" + picture + "\r\n2732_2048=" + picture +
+                                          "\r\n\r\n[settings]\r\nbase_filename=" +
+                                          QStringLiteral("C:\\Выход\\MyApp.png") + "\r\noptset=1\r\n\r\n"));
+  }
+  setNarrowEncodingOverride(std::nullopt);
 }
 
 // A write that would make the file larger than a load reads is refused before anything is written,

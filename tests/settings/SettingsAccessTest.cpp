@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "tests/settings/Printing.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"
@@ -106,49 +107,49 @@ TEST(SettingsLocation, BesideTheProgramWhenWritableOtherwiseInTheUserFolder) {
 }
 
 TEST_F(SettingsOnDisk, MissingFileReadsEmptyAndTheFirstWriteCreatesThreeLines) {
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "");
-  EXPECT_EQ(SettingsAccess::GetImageSetting("180_180"), "");
-  EXPECT_EQ(SettingsAccess::GetSelectionSetting("180_180"), std::nullopt);
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "");
+  EXPECT_EQ(Settings().ImageSetting("180_180"), "");
+  EXPECT_EQ(Settings().SelectionSetting("180_180"), std::nullopt);
   EXPECT_FALSE(QFile::exists(path)) << "reads create nothing";
 
-  SettingsAccess::SetWindowSetting("base_filename", "C:\\Work\\MyApp.png");
+  Settings().SetWindowSetting("base_filename", "C:\\Work\\MyApp.png");
   EXPECT_EQ(readFileBytes(path), QByteArray("[settings]\r\nbase_filename=C:\\Work\\MyApp.png\r\n\r\n"));
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "C:\\Work\\MyApp.png");
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "C:\\Work\\MyApp.png");
   EXPECT_EQ(folderEntries(), QStringList{"Vellumark.ini"}) << "no temporary file is left behind";
 }
 
 TEST_F(SettingsOnDisk, EachAccessorUsesItsOwnSection) {
-  SettingsAccess::SetImageSetting("180_180", "C:\\pic.png");
-  SettingsAccess::SetSelectionSetting("180_180", TRectF{12, 0, 140.5f, 128.5f});
-  SettingsAccess::SetWindowSetting("base_filename", "C:\\out\\App.png");
-  SettingsAccess::SetSelectionSetting("2688_1242", TRectF{0, 1, 2, 3});
+  Settings().SetImageSetting("180_180", "C:\\pic.png");
+  Settings().SetSelectionSetting("180_180", TRectF{12, 0, 140.5f, 128.5f});
+  Settings().SetWindowSetting("base_filename", "C:\\out\\App.png");
+  Settings().SetSelectionSetting("2688_1242", TRectF{0, 1, 2, 3});
   EXPECT_EQ(readFileBytes(path), QByteArray("[images]\r\n180_180=C:\\pic.png\r\n\r\n"
                                       "[selections]\r\n180_180=12,0,140.5,128.5\r\n2688_1242=0,1,2,3\r\n\r\n"
                                       "[settings]\r\nbase_filename=C:\\out\\App.png\r\n\r\n"));
-  EXPECT_EQ(SettingsAccess::GetImageSetting("180_180"), "C:\\pic.png");
-  EXPECT_EQ(SettingsAccess::GetSelectionSetting("180_180"), (TRectF{12, 0, 140.5f, 128.5f}));
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("180_180"), "") << "the key is not in section settings";
+  EXPECT_EQ(Settings().ImageSetting("180_180"), "C:\\pic.png");
+  EXPECT_EQ(Settings().SelectionSetting("180_180"), (TRectF{12, 0, 140.5f, 128.5f}));
+  EXPECT_EQ(Settings().WindowSetting("180_180"), "") << "the key is not in section settings";
 }
 
 TEST_F(SettingsOnDisk, WriteCarriesAlongWhatAnotherInstanceStoredMeanwhile) {
-  SettingsAccess::SetImageSetting("1_1", "a.png");
+  Settings().SetImageSetting("1_1", "a.png");
   writeFileBytes(path, readFileBytes(path) + "[custom]\r\nkeep=me\r\n[images]\r\nsecond=1\r\n");
-  SettingsAccess::SetImageSetting("2_1", "b.png");
+  Settings().SetImageSetting("2_1", "b.png");
   EXPECT_EQ(readFileBytes(path), QByteArray("[images]\r\n1_1=a.png\r\n2_1=b.png\r\n\r\n"
                                       "[custom]\r\nkeep=me\r\n\r\n[images]\r\nsecond=1\r\n\r\n"));
 }
 
 TEST_F(SettingsOnDisk, SelectionsUnderCommaAndPointSeparators) {
   setDecimalSeparatorOverride(u',');
-  SettingsAccess::SetSelectionSetting("180_180", TRectF{12, 0, 140.5f, 128.5f});
-  SettingsAccess::SetSelectionSetting("1_1", TRectF{12, 0, 140, 128});
+  Settings().SetSelectionSetting("180_180", TRectF{12, 0, 140.5f, 128.5f});
+  Settings().SetSelectionSetting("1_1", TRectF{12, 0, 140, 128});
   EXPECT_EQ(readSetting("selections", "180_180"), "12,0,\"140,5\",\"128,5\"");
-  EXPECT_EQ(SettingsAccess::GetSelectionSetting("180_180"), (TRectF{12, 0, 140.5f, 128.5f}));
+  EXPECT_EQ(Settings().SelectionSetting("180_180"), (TRectF{12, 0, 140.5f, 128.5f}));
 
   setDecimalSeparatorOverride(u'.');
-  EXPECT_EQ(SettingsAccess::GetSelectionSetting("1_1"), (TRectF{12, 0, 140, 128})) << "no fractions: either way";
+  EXPECT_EQ(Settings().SelectionSetting("1_1"), (TRectF{12, 0, 140, 128})) << "no fractions: either way";
   try {
-    SettingsAccess::GetSelectionSetting("180_180");
+    Settings().SelectionSetting("180_180");
     ADD_FAILURE() << "a comma fraction read under a point separator must fail";
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'140,5' is not a valid floating point value");
@@ -160,9 +161,9 @@ TEST_F(SettingsOnDisk, SelectionsUnderCommaAndPointSeparators) {
 TEST_F(SettingsOnDisk, SettingsPathThatIsAFolderReadsEmptyAndAWriteCannotCreateTheFile) {
   ASSERT_TRUE(QDir().mkdir(path));
   EXPECT_EQ(readSetting("settings", "base_filename"), "");
-  EXPECT_EQ(SettingsAccess::GetSelectionSetting("1_1"), std::nullopt);
+  EXPECT_EQ(Settings().SelectionSetting("1_1"), std::nullopt);
   try {
-    SettingsAccess::SetSelectionSetting("1_1", TRectF{0, 0, 1, 1});
+    Settings().SetSelectionSetting("1_1", TRectF{0, 0, 1, 1});
     ADD_FAILURE() << "a write must fail";
   } catch (const EFCreateError& e) {
     EXPECT_TRUE(e.Message().startsWith("Cannot create file \"" + QDir::toNativeSeparators(path) + "\". "))
@@ -188,11 +189,11 @@ TEST_F(SettingsOnDisk, MissingFolderReadsEmptyAndAWriteCannotCreateTheFile) {
 
 TEST_F(SettingsOnDisk, ReadOnlyFileIsNotReplaced) {
   RUN_AS_UNPRIVILEGED_USER();
-  SettingsAccess::SetImageSetting("1_1", "a.png");
+  Settings().SetImageSetting("1_1", "a.png");
   const QByteArray before = readFileBytes(path);
   ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::ReadOwner));
   try {
-    SettingsAccess::SetImageSetting("1_1", "b.png");
+    Settings().SetImageSetting("1_1", "b.png");
     ADD_FAILURE() << "a read-only settings file must not be replaced";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(e.Message(), "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". Permission denied");
@@ -205,7 +206,7 @@ TEST_F(SettingsOnDisk, UnreadableFileFailsWithTheOpenMessage) {
   writeFileBytes(path, "[settings]\r\nbase_filename=x\r\n");
   ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::WriteOwner));
   try {
-    SettingsAccess::GetWindowSetting("base_filename");
+    Settings().WindowSetting("base_filename");
     ADD_FAILURE() << "a read must fail";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file \"" + QDir::toNativeSeparators(path) + "\". Permission denied");
@@ -221,9 +222,9 @@ TEST_F(SettingsOnDisk, ASettingsFileOver64MBIsRefusedAndNeverWritten) {
   ASSERT_TRUE(QFile(path).resize((qint64(64) << 20) + 1));
   const QByteArray head = readFileBytes(path).left(100);
   for (const auto& access : std::initializer_list<std::function<void()>>{
-           [] { SettingsAccess::GetWindowSetting("base_filename"); },
-           [] { SettingsAccess::SetWindowSetting("base_filename", "y"); },
-           [] { useSettingsSnapshot(); }}) {
+           [] { Settings().WindowSetting("base_filename"); },
+           [] { Settings().SetWindowSetting("base_filename", "y"); },
+           [] { Settings().TakeSnapshot(); }}) {
     try {
       access();
       ADD_FAILURE() << "accepted";
@@ -231,19 +232,19 @@ TEST_F(SettingsOnDisk, ASettingsFileOver64MBIsRefusedAndNeverWritten) {
       EXPECT_EQ(e.Message(), message);
     }
   }
-  dropSettingsSnapshot();
+  Settings().DropSnapshot();
   EXPECT_EQ(QFileInfo(path).size(), (qint64(64) << 20) + 1);
   EXPECT_EQ(readFileBytes(path).left(100), head);
   ASSERT_TRUE(QFile(path).resize(29));
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "x");
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "x");
 }
 
 #ifdef Q_OS_UNIX
 // A write that runs out of room (here: a file size limit, which stops root as well) names the file and
 // the system's reason, and leaves the previous file whole and readable.
 TEST_F(SettingsOnDisk, FailedWriteLeavesThePreviousFileIntact) {
-  SettingsAccess::SetImageSetting("1_1", "a.png");
-  SettingsAccess::SetSelectionSetting("1_1", TRectF{1, 2, 3, 4});
+  Settings().SetImageSetting("1_1", "a.png");
+  Settings().SetSelectionSetting("1_1", TRectF{1, 2, 3, 4});
   const QByteArray before = readFileBytes(path);
 
   rlimit old{};
@@ -254,7 +255,7 @@ TEST_F(SettingsOnDisk, FailedWriteLeavesThePreviousFileIntact) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   QString message;
   try {
-    SettingsAccess::SetImageSetting("2_1", QString(10000, u'x'));
+    Settings().SetImageSetting("2_1", QString(10000, u'x'));
   } catch (const EWriteError& e) {
     message = e.Message();
   } catch (const Exception& e) {
@@ -265,7 +266,7 @@ TEST_F(SettingsOnDisk, FailedWriteLeavesThePreviousFileIntact) {
 
   EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
   EXPECT_EQ(readFileBytes(path), before);
-  EXPECT_EQ(SettingsAccess::GetSelectionSetting("1_1"), (TRectF{1, 2, 3, 4}));
+  EXPECT_EQ(Settings().SelectionSetting("1_1"), (TRectF{1, 2, 3, 4}));
   EXPECT_EQ(folderEntries(), QStringList{"Vellumark.ini"}) << "no temporary file is left behind";
 }
 #endif
@@ -275,14 +276,14 @@ TEST_F(SettingsOnDisk, FailedWriteLeavesThePreviousFileIntact) {
 TEST_F(SettingsOnDisk, ASnapshotServesReadsAndKeepsWritesOffTheFile) {
   const QByteArray original = "; kept as it is\n[settings]\nbase_filename=C:\\out\\MyApp.png\n";
   writeFileBytes(path, original);
-  useSettingsSnapshot();
+  Settings().TakeSnapshot();
   writeFileBytes(path, "[settings]\nbase_filename=changed on disk\n");  // read once: not seen
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "C:\\out\\MyApp.png");
-  SettingsAccess::SetWindowSetting("base_filename", "D:\\other.png");
-  SettingsAccess::SetSelectionSetting("180_180", {1, 2, 3, 4});
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "D:\\other.png");  // the run sees its writes
-  EXPECT_EQ(SettingsAccess::GetSelectionSetting("180_180"), (TRectF{1, 2, 3, 4}));
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "C:\\out\\MyApp.png");
+  Settings().SetWindowSetting("base_filename", "D:\\other.png");
+  Settings().SetSelectionSetting("180_180", {1, 2, 3, 4});
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "D:\\other.png");  // the run sees its writes
+  EXPECT_EQ(Settings().SelectionSetting("180_180"), (TRectF{1, 2, 3, 4}));
   EXPECT_EQ(readFileBytes(path), "[settings]\nbase_filename=changed on disk\n");
-  dropSettingsSnapshot();
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "changed on disk");
+  Settings().DropSnapshot();
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "changed on disk");
 }

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
+#include "support/ProcessSettings.h"
 #include "settings/SettingsFile.h"
 #include "support/ForkedChild.h"
 #include "support/TestFiles.h"
@@ -63,10 +64,10 @@ protected:
 TEST_F(SharedSettings, StartUpReadsTheFileOnceAndWritesOnlyWhatChanged) {
   for (int g = 0; g < 13; ++g) {
     const QString key = QStringLiteral("%1_1").arg(g + 1);
-    SettingsAccess::SetImageSetting(key, "/pictures/p" + QString::number(g) + ".png");
-    SettingsAccess::SetSelectionSetting(key, TRectF{1, 2, 30.5f, 40});
+    Settings().SetImageSetting(key, "/pictures/p" + QString::number(g) + ".png");
+    Settings().SetSelectionSetting(key, TRectF{1, 2, 30.5f, 40});
   }
-  SettingsAccess::SetWindowSetting("base_filename", "/out/MyApp.png");
+  Settings().SetWindowSetting("base_filename", "/out/MyApp.png");
   const QByteArray before = readFileBytes(path);
   ASSERT_GT(before.size(), 500);
 
@@ -75,18 +76,18 @@ TEST_F(SharedSettings, StartUpReadsTheFileOnceAndWritesOnlyWhatChanged) {
   setSettingsFilePathOverride(path);
   for (int g = 0; g < 13; ++g) {
     const QString key = QStringLiteral("%1_1").arg(g + 1);
-    EXPECT_EQ(SettingsAccess::GetImageSetting(key), "/pictures/p" + QString::number(g) + ".png");
-    const std::optional<TRectF> rect = SettingsAccess::GetSelectionSetting(key);
+    EXPECT_EQ(Settings().ImageSetting(key), "/pictures/p" + QString::number(g) + ".png");
+    const std::optional<TRectF> rect = Settings().SelectionSetting(key);
     ASSERT_TRUE(rect.has_value());
-    SettingsAccess::SetSelectionSetting(key, *rect);
+    Settings().SetSelectionSetting(key, *rect);
   }
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "/out/MyApp.png");
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "/out/MyApp.png");
   EXPECT_EQ(settingsTraffic().writes, 0);
   EXPECT_EQ(settingsTraffic().reads, 1);
   EXPECT_EQ(readFileBytes(path), before);
 
   // One real change: one write, no read, and the bytes the storing rules give.
-  SettingsAccess::SetSelectionSetting("2_1", TRectF{0, 0, 10, 10});
+  Settings().SetSelectionSetting("2_1", TRectF{0, 0, 10, 10});
   EXPECT_EQ(settingsTraffic().writes, 1);
   EXPECT_EQ(settingsTraffic().reads, 1);
   TSettingsFile expected = TSettingsFile::fromBytes(before);
@@ -95,8 +96,8 @@ TEST_F(SharedSettings, StartUpReadsTheFileOnceAndWritesOnlyWhatChanged) {
 
   // Another instance's store is seen at the next access.
   storeAsAnotherInstance("[settings]\r\nbase_filename=/elsewhere/Other.png\r\n\r\n");
-  EXPECT_EQ(SettingsAccess::GetWindowSetting("base_filename"), "/elsewhere/Other.png");
-  EXPECT_EQ(SettingsAccess::GetImageSetting("1_1"), "");
+  EXPECT_EQ(Settings().WindowSetting("base_filename"), "/elsewhere/Other.png");
+  EXPECT_EQ(Settings().ImageSetting("1_1"), "");
 }
 
 // A write of a value that reads back the same is skipped only when the file already holds exactly
@@ -209,7 +210,7 @@ TEST_F(SharedSettings, TwoInstancesWhoseWritesOverlapLoseNothing) {
       ::close(stored[1]);
       setSettingsFilePathOverride(c.first);
       char byte = 0;
-      setSettingsStoreHook([&] {
+      Settings().SetStoreHook([&] {
         (void)!::write(reading[1], "r", 1);
         QThread::msleep(100);  // the second writes meanwhile, or waits for the lock
       });
@@ -254,7 +255,7 @@ TEST_F(SharedSettings, TwoInstancesWhoseWritesOverlapLoseNothing) {
 // process): a write that changes nothing needs no lock, one that changes something fails after the
 // wait with the message and writes nothing. Once that instance has ended, its lock is gone.
 TEST_F(SharedSettings, ALockHeldByAHungInstanceFailsTheWriteAndWritesNothing) {
-  SettingsAccess::SetWindowSetting("base_filename", "/out/a.png");
+  Settings().SetWindowSetting("base_filename", "/out/a.png");
   const QByteArray before = readFileBytes(path);
   int held[2];
   ASSERT_EQ(::pipe(held), 0);
@@ -268,13 +269,13 @@ TEST_F(SharedSettings, ALockHeldByAHungInstanceFailsTheWriteAndWritesNothing) {
   });
   char byte = 0;
   ASSERT_EQ(::read(held[0], &byte, 1), 1);
-  setSettingsLockWait(300);
+  Settings().SetLockWait(300);
   QElapsedTimer timer;
   timer.start();
-  EXPECT_NO_THROW(SettingsAccess::SetWindowSetting("base_filename", "/out/a.png"));
+  EXPECT_NO_THROW(Settings().SetWindowSetting("base_filename", "/out/a.png"));
   EXPECT_LT(timer.elapsed(), 100);
   try {
-    SettingsAccess::SetWindowSetting("base_filename", "/out/b.png");
+    Settings().SetWindowSetting("base_filename", "/out/b.png");
     ADD_FAILURE() << "written";
   } catch (const ESettingsInUseError& e) {
     EXPECT_EQ(e.Message(), "The settings file is in use by another Vellumark: " + path);
@@ -283,10 +284,10 @@ TEST_F(SharedSettings, ALockHeldByAHungInstanceFailsTheWriteAndWritesNothing) {
   EXPECT_EQ(readFileBytes(path), before);
   ::kill(hung, SIGKILL);
   waitChild(hung);
-  setSettingsLockWait(5000);
+  Settings().SetLockWait(5000);
   ::close(held[0]);
   ::close(held[1]);
-  SettingsAccess::SetWindowSetting("base_filename", "/out/b.png");
+  Settings().SetWindowSetting("base_filename", "/out/b.png");
   EXPECT_EQ(readSetting("settings", "base_filename"), "/out/b.png");
 }
 
@@ -299,13 +300,13 @@ TEST_F(SharedSettings, AnInPlaceWriteKilledHalfwayIsRolledBackByTheNextStart) {
   ASSERT_TRUE(QDir().mkdir(folder));
   const QString ini = folder + "/Vellumark.ini";
   setSettingsFilePathOverride(ini);
-  SettingsAccess::SetImageSetting("1_1", QString(2000, 'a'));
+  Settings().SetImageSetting("1_1", QString(2000, 'a'));
   const QByteArray before = readFileBytes(ini);
   ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
   EXPECT_FALSE(settingsLockPath(ini).startsWith(folder));
   const ChildEnd killed = runInChild([&] {
     setInPlaceWriteTestHook([] { ::raise(SIGKILL); });
-    SettingsAccess::SetImageSetting("1_1", QString(3000, 'b'));
+    Settings().SetImageSetting("1_1", QString(3000, 'b'));
     return 2;
   });
   EXPECT_EQ(killed.signal, SIGKILL);
@@ -314,8 +315,8 @@ TEST_F(SharedSettings, AnInPlaceWriteKilledHalfwayIsRolledBackByTheNextStart) {
   EXPECT_EQ(readFileBytes(ini), before);
   EXPECT_EQ(recoverInterruptedWrites(), 0);
   // And a write that is not interrupted is complete, with nothing left beside the file.
-  SettingsAccess::SetImageSetting("1_1", "c.png");
-  EXPECT_EQ(SettingsAccess::GetImageSetting("1_1"), "c.png");
+  Settings().SetImageSetting("1_1", "c.png");
+  EXPECT_EQ(Settings().ImageSetting("1_1"), "c.png");
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Vellumark.ini"});
 }
@@ -345,7 +346,7 @@ TEST_F(SharedSettings, ALockFileLeftBehindHoldsUpNobody) {
     QElapsedTimer timer;
     timer.start();
     const QString value = QStringLiteral("/out/x%1.png").arg(++n);
-    SettingsAccess::SetWindowSetting("base_filename", value);
+    Settings().SetWindowSetting("base_filename", value);
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(readSetting("settings", "base_filename"), value);
     EXPECT_EQ(folderEntries(), QStringList{"Vellumark.ini"});
@@ -385,10 +386,10 @@ TEST_F(SharedSettings, PipeInTheFilesPlaceIsNamedAndNeverWaitedOn) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
   const ChildEnd end = runInChild([&] {
     ::alarm(20);  // a blocked open ends the child with SIGALRM
-    if (!SettingsAccess::GetWindowSetting("base_filename").isEmpty())
+    if (!Settings().WindowSetting("base_filename").isEmpty())
       return 2;
     try {
-      SettingsAccess::SetWindowSetting("base_filename", "x");
+      Settings().SetWindowSetting("base_filename", "x");
     } catch (const EFCreateError& e) {
       return e.Message() == "Cannot create file \"" + path + "\". Is a named pipe" ? 0 : 3;
     }
@@ -399,20 +400,20 @@ TEST_F(SharedSettings, PipeInTheFilesPlaceIsNamedAndNeverWaitedOn) {
 
 // A line break in a value would split its line: such a value is refused and the file keeps its bytes.
 TEST_F(SharedSettings, LineBreakInAValueIsRefusedBeforeAnythingIsStored) {
-  SettingsAccess::SetImageSetting("1_1", "/pictures/a.png");
+  Settings().SetImageSetting("1_1", "/pictures/a.png");
   const QByteArray before = readFileBytes(path);
   for (const char* name : {"/pictures/a\nb.png", "/pictures/a\rb.png", "/pictures/a\r\n[images]\r\n1_1=x.png"}) {
     try {
-      SettingsAccess::SetImageSetting("1_1", name);
+      Settings().SetImageSetting("1_1", name);
       ADD_FAILURE() << "accepted " << name;
     } catch (const ELineBreakError& e) {
       EXPECT_EQ(e.Message(), QStringLiteral("A file name with a line break cannot be used: ") + name);
     }
     EXPECT_EQ(readFileBytes(path), before);
   }
-  EXPECT_THROW(SettingsAccess::SetWindowSetting("base\nfilename", "x"), ELineBreakError);
+  EXPECT_THROW(Settings().SetWindowSetting("base\nfilename", "x"), ELineBreakError);
   EXPECT_EQ(readFileBytes(path), before);
-  EXPECT_EQ(SettingsAccess::GetImageSetting("1_1"), "/pictures/a.png");
+  EXPECT_EQ(Settings().ImageSetting("1_1"), "/pictures/a.png");
 }
 
 // A writable settings file in a folder where no temporary file may be made is written in place.
@@ -425,12 +426,12 @@ TEST_F(SharedSettings, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
   setSettingsFilePathOverride(ini);
   const ChildEnd end = runInChild(
       [&] {
-        SettingsAccess::SetImageSetting("1_1", "a.png");
+        Settings().SetImageSetting("1_1", "a.png");
         if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
           return 2;
-        SettingsAccess::SetImageSetting("1_1", "b.png");
-        SettingsAccess::SetImageSetting("2_1", "c.png");
-        return SettingsAccess::GetImageSetting("1_1") == "b.png" ? 0 : 3;
+        Settings().SetImageSetting("1_1", "b.png");
+        Settings().SetImageSetting("2_1", "c.png");
+        return Settings().ImageSetting("1_1") == "b.png" ? 0 : 3;
       },
       true);
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -82,22 +82,20 @@ TEST(StoredPaths, StoringRelativeTakesOnlyPathsUnderTheFolder) {
   }
 }
 
-// Over the settings file in force: the folder is the settings file's, and the stored form follows
-// the choice.
-TEST(StoredPaths, TheSettingsFileInForceGivesTheFolder) {
+// Over a settings file: the folder is the settings file's, and the stored form follows the choice.
+TEST(StoredPaths, TheSettingsFileGivesTheFolder) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  setSettingsFilePathOverride(dir.filePath(QStringLiteral("art/Vellumark.ini")));
+  TSettingsStore store(dir.filePath(QStringLiteral("art/Vellumark.ini")));
   const QString art = dir.filePath(QStringLiteral("art"));
-  EXPECT_EQ(settingsFolder(), art);
-  EXPECT_EQ(resolvedSettingPath(QStringLiteral("pics\\a.png")), art + QStringLiteral("/pics/a.png"));
-  EXPECT_EQ(pathToStore(art + QStringLiteral("/pics/a.png"), true), QStringLiteral("pics/a.png"));
-  EXPECT_EQ(pathToStore(QStringLiteral("pics\\a.png"), true), QStringLiteral("pics/a.png"));
-  EXPECT_EQ(pathToStore(QStringLiteral("pics\\a.png"), false), art + QStringLiteral("/pics/a.png"));
-  EXPECT_EQ(pathToStore(QStringLiteral("../b.png"), true), dir.filePath(QStringLiteral("b.png")));
-  EXPECT_EQ(pathToStore(QStringLiteral("/elsewhere/b.png"), true), QStringLiteral("/elsewhere/b.png"));
-  EXPECT_FALSE(relativePathsWanted());
-  setSettingsFilePathOverride(QString());
+  EXPECT_EQ(store.Folder(), art);
+  EXPECT_EQ(store.ResolvedPath(QStringLiteral("pics\\a.png")), art + QStringLiteral("/pics/a.png"));
+  EXPECT_EQ(store.PathToStore(art + QStringLiteral("/pics/a.png"), true), QStringLiteral("pics/a.png"));
+  EXPECT_EQ(store.PathToStore(QStringLiteral("pics\\a.png"), true), QStringLiteral("pics/a.png"));
+  EXPECT_EQ(store.PathToStore(QStringLiteral("pics\\a.png"), false), art + QStringLiteral("/pics/a.png"));
+  EXPECT_EQ(store.PathToStore(QStringLiteral("../b.png"), true), dir.filePath(QStringLiteral("b.png")));
+  EXPECT_EQ(store.PathToStore(QStringLiteral("/elsewhere/b.png"), true), QStringLiteral("/elsewhere/b.png"));
+  EXPECT_FALSE(store.RelativePathsWanted());
 }
 
 }  // namespace
