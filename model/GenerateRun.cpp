@@ -221,12 +221,27 @@ QStringList keptBytesInOutputs(const QList<TFileLooked>& kept, const QList<TFile
   return findings;
 }
 
+// Two outputs lead to one file when they are one file now, or when links lead both names to one
+// place where no file is yet (MyApp58x58.png -> MyApp57x57.png before the first run): the first
+// write would make the file the second then writes over.
+bool samePlace(const QString& a, const QString& b) {
+#ifdef Q_OS_WIN
+  constexpr Qt::CaseSensitivity letterCase = Qt::CaseInsensitive;
+#else
+  constexpr Qt::CaseSensitivity letterCase = Qt::CaseSensitive;
+#endif
+  return !a.isEmpty() && a.compare(b, letterCase) == 0;
+}
+
 // The findings for outputs that are one file, each pair once.
 QStringList outputsThatAreOneFile(const QList<TFileLooked>& outputs) {
+  QStringList targets;
+  for (const TFileLooked& output : outputs)
+    targets << canonicalTarget(output.path);
   QStringList findings;
   for (qsizetype i = 0; i < outputs.size(); ++i)
     for (qsizetype j = i + 1; j < outputs.size(); ++j)
-      if (sameFile(outputs[i], outputs[j]))
+      if (sameFile(outputs[i], outputs[j]) || samePlace(targets[i], targets[j]))
         findings << sameOutputMessage(outputs[i].path, outputs[j].path);
   return findings;
 }

@@ -653,38 +653,46 @@ TEST_F(CommandLineRun, OutputsLinkedToEachOtherAreRefused) {
   const QString oneFile = "   INVALID " + sameOutputMessage(first, second) + "\nErrors were found in setup.  Please correct.\n";
   const QString loop = "Cannot create file \"" + first + "\". Too many levels of symbolic links.\n";
   const QString exists = first + " exists.  Nothing was written (--overwrite=fail).\n";
+  // What the 57 file's name holds: a file, nothing yet (the link leads to where the run would make
+  // it), or a link back to the 58 file's name.
+  enum class First { File, Nothing, Loop };
   struct Case {
     const char* what;
-    bool loop;
+    First first;
     QStringList options;
     int status;
     QString errEnd;
   };
   const Case cases[] = {
-      {"a link: the run", false, {"--overwrite=all"}, ExitSetupInvalid, oneFile},
-      {"a link: the dry run", false, {"--overwrite=all", "--dry-run"}, ExitSetupInvalid, oneFile},
-      {"a link: --overwrite=fail", false, {"--overwrite=fail"}, ExitSetupInvalid, oneFile},
-      {"a loop: the run", true, {"--overwrite=all"}, ExitError, loop},
-      {"a loop: the dry run", true, {"--overwrite=all", "--dry-run"}, ExitError, loop},
-      {"a loop: --overwrite=fail", true, {"--overwrite=fail"}, ExitError, exists},
-      {"a loop: --overwrite=fail, dry run", true, {"--overwrite=fail", "--dry-run"}, ExitError, exists},
+      {"a link: the run", First::File, {"--overwrite=all"}, ExitSetupInvalid, oneFile},
+      {"a link: the dry run", First::File, {"--overwrite=all", "--dry-run"}, ExitSetupInvalid, oneFile},
+      {"a link: --overwrite=fail", First::File, {"--overwrite=fail"}, ExitSetupInvalid, oneFile},
+      {"a link to a file not made yet: the run", First::Nothing, {"--overwrite=all"}, ExitSetupInvalid, oneFile},
+      {"a link to a file not made yet: the dry run", First::Nothing, {"--overwrite=all", "--dry-run"},
+       ExitSetupInvalid, oneFile},
+      {"a loop: the run", First::Loop, {"--overwrite=all"}, ExitError, loop},
+      {"a loop: the dry run", First::Loop, {"--overwrite=all", "--dry-run"}, ExitError, loop},
+      {"a loop: --overwrite=fail", First::Loop, {"--overwrite=fail"}, ExitError, exists},
+      {"a loop: --overwrite=fail, dry run", First::Loop, {"--overwrite=fail", "--dry-run"}, ExitError, exists},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QDir(Out).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(Out));
-    if (c.loop)
+    if (c.first == First::Loop)
       ASSERT_TRUE(QFile::link("MyApp58x58.png", first));
-    else
+    else if (c.first == First::File)
       writeFileBytes(first, "the 57 file");
     ASSERT_TRUE(QFile::link("MyApp57x57.png", second));
     const RunResult run = Generate(c.options);
     EXPECT_EQ(run.status, c.status) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(c.errEnd)) << run.err.toStdString();
-    EXPECT_EQ(QFileInfo(first).isSymLink(), c.loop);
+    EXPECT_EQ(QFileInfo(first).isSymLink(), c.first == First::Loop);
     EXPECT_TRUE(QFileInfo(second).isSymLink());
-    if (!c.loop)
+    if (c.first == First::File)
       EXPECT_EQ(readFileBytes(first), "the 57 file");
+    if (c.first == First::Nothing)
+      EXPECT_FALSE(QFileInfo::exists(first)) << "nothing written";
   }
 }
 
