@@ -67,8 +67,23 @@ void TfrmVellumark::buildLayout() {
   TabControl1 = new QTabWidget(this);
   TabControl1->setObjectName(QStringLiteral("TabControl1"));
   TabControl1->setTabPosition(QTabWidget::North);
+  buildIntroductionTab();
+  buildGraphicsTab();
+  buildSetupTab();
+  buildGenerateTab();
+  buildGenerateButton();
+  connectControls();
+  connectSetupChoices();
 
-  // Introduction
+  buildMenuBar();
+  // The client area has the design size under the menu bar.
+  resize(DesignWidth, DesignHeight + ClientTop());
+  layOutSetupPage();
+  updateMinimumSize();
+}
+
+// Introduction: what the program does, and the settings file in use.
+void TfrmVellumark::buildIntroductionTab() {
   tiIntro = new QWidget;
   tiIntro->setObjectName(QStringLiteral("tiIntro"));
   Memo1 = new QPlainTextEdit(tiIntro);
@@ -97,8 +112,11 @@ void TfrmVellumark::buildLayout() {
   TabControl1->setTabToolTip(0, QStringLiteral("What Vellumark does, and the settings file in use"));
   Memo1->setToolTip(QStringLiteral("What Vellumark does"));
   lblSettingsFile->setToolTip(QStringLiteral("The file that keeps your pictures, selections and choices"));
+}
 
-  // Graphics: the ratio frames stack at the top of the scroll box, each as wide as the box.
+// Graphics: the Undo and Redo buttons over the scroll box that receives the ratio frames.
+void TfrmVellumark::buildGraphicsTab() {
+  // The ratio frames stack at the top of the scroll box, each as wide as the box.
   tiGraphics = new QWidget;
   tiGraphics->setObjectName(QStringLiteral("tiGraphics"));
   VertScrollBox1 = new QScrollArea(tiGraphics);
@@ -116,7 +134,21 @@ void TfrmVellumark::buildLayout() {
   VertScrollBox1->setWidget(FScrollContent);
   auto* graphicsLayout = new QVBoxLayout(tiGraphics);
   graphicsLayout->setContentsMargins(10, 10, 10, 10);
-  // Undo and Redo of the pictures and selections, over the frames.
+  buildUndoActions();
+  auto* undoRow = new QHBoxLayout;
+  undoRow->setContentsMargins(0, 0, 0, 0);
+  undoRow->addWidget(btnUndo);
+  undoRow->addWidget(btnRedo);
+  undoRow->addStretch(1);
+  graphicsLayout->addLayout(undoRow);
+  graphicsLayout->addWidget(VertScrollBox1);
+  TabControl1->addTab(tiGraphics, QStringLiteral("Graphics"));
+  TabControl1->setTabToolTip(1, QStringLiteral("A picture and a selection for each ratio"));
+}
+
+// Undo and Redo of the pictures and selections of every frame: the actions, their buttons and the
+// window's undo stack.
+void TfrmVellumark::buildUndoActions() {
   FUndoStack = new QUndoStack(this);
   actUndo = new QAction(QStringLiteral("Undo"), this);
   actUndo->setObjectName(QStringLiteral("actUndo"));
@@ -152,17 +184,10 @@ void TfrmVellumark::buildLayout() {
         FUndoStack->redo();
     });
   });
-  auto* undoRow = new QHBoxLayout;
-  undoRow->setContentsMargins(0, 0, 0, 0);
-  undoRow->addWidget(btnUndo);
-  undoRow->addWidget(btnRedo);
-  undoRow->addStretch(1);
-  graphicsLayout->addLayout(undoRow);
-  graphicsLayout->addWidget(VertScrollBox1);
-  TabControl1->addTab(tiGraphics, QStringLiteral("Graphics"));
-  TabControl1->setTabToolTip(1, QStringLiteral("A picture and a selection for each ratio"));
+}
 
-  // Setup
+// Setup: the devices, the check boxes, the file choices and the base file name.
+void TfrmVellumark::buildSetupTab() {
   tiSetup = new QWidget;
   tiSetup->setObjectName(QStringLiteral("tiSetup"));
   ListBox1 = new QListWidget(tiSetup);
@@ -183,13 +208,24 @@ void TfrmVellumark::buildLayout() {
   lbiiPad = deviceItem(QStringLiteral("iPad"));
   lbiAndroid = deviceItem(QStringLiteral("Android"));
   ListBox1->setCurrentItem(lbiAndroid);
+  ListBox1->setToolTip(QStringLiteral("The devices to make files for"));
 
+  buildSetupCheckBoxes();
+  buildFileChoices();
+  buildBaseName();
+
+  tiSetup->installEventFilter(this);
+  TabControl1->addTab(tiSetup, QStringLiteral("Setup"));
+  TabControl1->setTabToolTip(2, QStringLiteral("The base file name, the devices and the options"));
+}
+
+// The check boxes under the devices, each kept in section "settings".
+void TfrmVellumark::buildSetupCheckBoxes() {
   cbOptset = new QCheckBox(QStringLiteral("Generate .optset file(s)"), tiSetup);
   cbOptset->setObjectName(QStringLiteral("cbOptset"));
   cbOptset->setChecked(true);
   cbOptset->setToolTip(QStringLiteral("Also write the option-set files (.optset) that fill in the IDE's image "
                                       "entries"));
-  ListBox1->setToolTip(QStringLiteral("The devices to make files for"));
 
   cbSmooth = new QCheckBox(QStringLiteral("Smooth downscaling (sharper small images)"), tiSetup);
   cbSmooth->setObjectName(QStringLiteral("cbSmooth"));
@@ -202,9 +238,10 @@ void TfrmVellumark::buildLayout() {
   cbRelativePaths->setObjectName(QStringLiteral("cbRelativePaths"));
   cbRelativePaths->setToolTip(QStringLiteral("Keep the paths of files under the settings file's folder relative to "
                                              "it, so that the folder can be moved or shared"));
+}
 
-  buildFileChoices();
-
+// The base file name and its Browse button.
+void TfrmVellumark::buildBaseName() {
   Button1 = new QPushButton(QStringLiteral("Browse..."), tiSetup);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setToolTip(QStringLiteral("Choose the folder and the base name of the files"));
@@ -227,12 +264,10 @@ void TfrmVellumark::buildLayout() {
   Label1 = new QLabel(QStringLiteral("Base Filename"), tiSetup);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
 
-  tiSetup->installEventFilter(this);
-  TabControl1->addTab(tiSetup, QStringLiteral("Setup"));
-  TabControl1->setTabToolTip(2, QStringLiteral("The base file name, the devices and the options"));
-
-  // Generate
+// Generate: the log, the button that opens the output folder after a run, and the progress bar.
+void TfrmVellumark::buildGenerateTab() {
   tiGenerate = new QWidget;
   tiGenerate->setObjectName(QStringLiteral("tiGenerate"));
   mmOutput = new QPlainTextEdit(tiGenerate);
@@ -259,8 +294,10 @@ void TfrmVellumark::buildLayout() {
   TabControl1->addTab(tiGenerate, QStringLiteral("Generate"));
   TabControl1->setTabToolTip(3, QStringLiteral("Check the setup and make the files"));
   mmOutput->setToolTip(QStringLiteral("The check of the setup and the log of the run"));
+}
 
-  // The strip along the bottom, with Button2 over it.
+// The strip along the bottom of the window, and Button2 over it bound to the Generate action.
+void TfrmVellumark::buildGenerateButton() {
   Layout1 = new QWidget(this);
   Layout1->setObjectName(QStringLiteral("Layout1"));
 
@@ -275,8 +312,11 @@ void TfrmVellumark::buildLayout() {
   Button2->setToolTip(QStringLiteral("Make every file (once the check on the Generate tab has passed)"));
   Button2->setEnabled(actGenerate->isEnabled());
   Button2->raise();
+}
 
-  // Events. Button2 follows the action's text and enabled state and runs the action.
+// The signals of the tabs, the Generate action, the base file name and the output folder button.
+void TfrmVellumark::connectControls() {
+  // Button2 follows the action's text and enabled state and runs the action.
   connect(actGenerate, &QAction::changed, this, [this] {
     Button2->setEnabled(actGenerate->isEnabled());
     Button2->setText(actGenerate->text());
@@ -288,6 +328,12 @@ void TfrmVellumark::buildLayout() {
   connect(Button1, &QPushButton::clicked, this, [this] { runEventHandler([this] { Button1Click(Button1); }); });
   connect(ceBaseName, &QComboBox::editTextChanged, this,
           [this] { runEventHandler([this] { ceBaseNameChange(ceBaseName); }); });
+  connect(btnOpenOutputFolder, &QPushButton::clicked, this,
+          [this] { runEventHandler([this] { ShowOutputFolderClick(); }); });
+}
+
+// The signals of the Setup tab's devices, check boxes and file choices: each stores its value.
+void TfrmVellumark::connectSetupChoices() {
   connect(ListBox1, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { runEventHandler([this, item] { DeviceChange(item); }); });
   connect(cbOptset, &QCheckBox::toggled, this, [this](bool checked) {
@@ -301,8 +347,6 @@ void TfrmVellumark::buildLayout() {
   // Open previews follow the devices and the options that change what the run writes.
   for (QCheckBox* box : {cbSmooth, cbAppStoreIcon})
     connect(box, &QCheckBox::toggled, this, [this] { runEventHandler([this] { RefreshPreviews(); }); });
-  connect(btnOpenOutputFolder, &QPushButton::clicked, this,
-          [this] { runEventHandler([this] { ShowOutputFolderClick(); }); });
   connect(cbRelativePaths, &QCheckBox::toggled, this,
           [this](bool checked) { runEventHandler([&] { RelativePathsChange(checked); }); });
   connect(cbFileSet, &QComboBox::currentIndexChanged, this,
@@ -311,14 +355,9 @@ void TfrmVellumark::buildLayout() {
           [this](int points) { runEventHandler([&] { LaunchPointsChange(points); }); });
   connect(edAppStoreBackground, &QLineEdit::editingFinished, this,
           [this] { runEventHandler([this] { AppStoreBackgroundChange(); }); });
-
-  buildMenuBar();
-  // The client area has the design size under the menu bar.
-  resize(DesignWidth, DesignHeight + ClientTop());
-  layOutSetupPage();
-  updateMinimumSize();
 }
 
+// The file set, the launch screen's points and the App Store icon's background, with their labels.
 void TfrmVellumark::buildFileChoices() {
   const auto label = [this](const QString& text, const char* name) {
     auto* l = new QLabel(text, tiSetup);

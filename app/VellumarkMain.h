@@ -241,9 +241,20 @@ private:
   // Stores the check state of a device item when the user changes it.
   void DeviceChange(QListWidgetItem* Item);
 
+  // The layout, one part per tab and area, then the signals.
   void buildLayout();
-  void layOutSetupPage();
+  void buildIntroductionTab();
+  void buildGraphicsTab();
+  void buildUndoActions();
+  void buildSetupTab();
+  void buildSetupCheckBoxes();
   void buildFileChoices();
+  void buildBaseName();
+  void buildGenerateTab();
+  void buildGenerateButton();
+  void connectControls();
+  void connectSetupChoices();
+  void layOutSetupPage();
   void buildMenuBar();
   void fillRecentMenu();
   // The smallest window at which no control is cut off.

@@ -289,7 +289,31 @@ void TRatioFrame::buildControls() {
 
   GroupBox1 = new QGroupBox(this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  buildFilenameRow();
+  buildHint();
+  buildPreview();
+  buildActionButtons();
+  buildWarnings();
 
+  // Picture files can be dropped on the frame; the file-name field leaves drops to it.
+  setAcceptDrops(true);
+  ceFilename->lineEdit()->setAcceptDrops(false);
+
+  setKeyboardOrder();
+
+  OpenDialog1.Filter = OpenDialogFilter;
+  OpenDialog1.FilterIndex = 1;
+  OpenDialog1.FileMustExist = true;
+  OpenDialog1.EnableSizing = true;
+  OpenDialog1.PathMustExist = false;
+  OpenDialog1.HideReadOnly = false;
+
+  connectControls();
+  layoutControls();
+}
+
+// The picture's name with its history, Browse... and the select-all button.
+void TRatioFrame::buildFilenameRow() {
   ceFilename = new TFilenameCombo(GroupBox1);
   ceFilename->setObjectName(QStringLiteral("ceFilename"));
   ceFilename->setEditable(true);
@@ -313,12 +337,18 @@ void TRatioFrame::buildControls() {
   sbSelectAll->setAutoRaise(true);
   sbSelectAll->setToolTip(
       QStringLiteral("Select all: the largest part of the picture in this ratio, from its top-left corner"));
+}
 
+// The hint under the buttons (UpdateRatio and updateHint set its text).
+void TRatioFrame::buildHint() {
   Label2 = new QLabel(GroupBox1);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setWordWrap(true);
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
+// The preview of the picture and the paint box over it that takes the mouse and the keys.
+void TRatioFrame::buildPreview() {
   imPreview = new TImagePreview(GroupBox1, FGroup);
   imPreview->setObjectName(QStringLiteral("imPreview"));
   imPreview->SetPreviewSize(129, kPreviewHeight);
@@ -327,7 +357,10 @@ void TRatioFrame::buildControls() {
   pbPreview->setObjectName(QStringLiteral("pbPreview"));
   pbPreview->setToolTip(QStringLiteral("Drag to select the part of the picture to use (Ctrl+drag moves it, Escape "
                                        "cancels the drag, arrow keys move it); double-click to edit it large"));
+}
 
+// "Preview..." and "Edit...".
+void TRatioFrame::buildActionButtons() {
   btnPreview = new QPushButton(QStringLiteral("Preview..."), GroupBox1);
   btnPreview->setObjectName(QStringLiteral("btnPreview"));
   btnPreview->setToolTip(QStringLiteral("Show every file this ratio makes, as a run would make it now"));
@@ -336,7 +369,10 @@ void TRatioFrame::buildControls() {
   btnEdit->setObjectName(QStringLiteral("btnEdit"));
   btnEdit->setToolTip(QStringLiteral("Edit the selection in a large window, with zoom and handles (or double-click "
                                      "the preview)"));
+}
 
+// The warnings under the hint, hidden until they apply.
+void TRatioFrame::buildWarnings() {
   lbTransparency = new QLabel(TransparencyWarning, GroupBox1);
   lbTransparency->setObjectName(QStringLiteral("lbTransparency"));
   lbTransparency->setWordWrap(true);
@@ -357,11 +393,10 @@ void TRatioFrame::buildControls() {
   lbPlainSquare->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lbPlainSquare->setStyleSheet(QStringLiteral("color: #8a4b00;"));
   lbPlainSquare->hide();
+}
 
-  // Picture files can be dropped on the frame; the file-name field leaves drops to it.
-  setAcceptDrops(true);
-  ceFilename->lineEdit()->setAcceptDrops(false);
-
+// Tab and Enter on the frame's buttons.
+void TRatioFrame::setKeyboardOrder() {
   // Reached with Tab; Enter works as a click, as on the window's other buttons.
   sbSelectAll->setFocusPolicy(Qt::StrongFocus);
   sbSelectAll->setAccessibleName(QStringLiteral("Select all"));
@@ -374,15 +409,10 @@ void TRatioFrame::buildControls() {
   setTabOrder(btnPreview, btnEdit);
   setTabOrder(btnEdit, sbSelectAll);
   setTabOrder(sbSelectAll, pbPreview);
+}
 
-  OpenDialog1.Filter = OpenDialogFilter;
-  OpenDialog1.FilterIndex = 1;
-  OpenDialog1.FileMustExist = true;
-  OpenDialog1.EnableSizing = true;
-  OpenDialog1.PathMustExist = false;
-  OpenDialog1.HideReadOnly = false;
-
-  // Errors of the handlers are shown at the signal's boundary (runEventHandler).
+// The controls' signals; errors of the handlers are shown at the signal's boundary.
+void TRatioFrame::connectControls() {
   connect(Button1, &QPushButton::clicked, this, [this] { runEventHandler([this] { Button1Click(); }); });
   connect(sbSelectAll, &QToolButton::clicked, this, [this] { runEventHandler([this] { sbSelectAllClick(); }); });
   connect(btnPreview, &QPushButton::clicked, this, [this] {
@@ -404,8 +434,6 @@ void TRatioFrame::buildControls() {
   connect(ceFilename->model(), &QAbstractItemModel::rowsAboutToBeInserted, this,
           [this] { comboRowsAboutToBeInserted(); });
   connect(ceFilename->model(), &QAbstractItemModel::rowsInserted, this, [this] { comboRowsInserted(); });
-
-  layoutControls();
 }
 
 void TRatioFrame::buildDarkRow() {

@@ -239,7 +239,15 @@ protected:
   void dropEvent(QDropEvent* e) override;
 
 private:
+  // The controls of the layout, one part per area, then their signals.
   void buildControls();
+  void buildFilenameRow();
+  void buildHint();
+  void buildPreview();
+  void buildActionButtons();
+  void buildWarnings();
+  void setKeyboardOrder();
+  void connectControls();
   void buildDarkRow();
   void buildReductionNote();
   // Restores the group from the settings file (the constructor's aRestore).
