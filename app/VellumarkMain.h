@@ -145,6 +145,9 @@ public:
   // The File menu's actions.
   void OpenSettingsClick();
   void OpenRecentClick(const QString& SettingsFile);
+  // Fills Open Recent from the settings file and enables it when it offers a file; called again
+  // when the list was stored from outside (opening another settings file) and before it opens.
+  void UpdateRecentMenu();
   void ShowOutputFolderClick();
   void AboutClick();
   // The text of the About box: the version and the licences of what the program ships.
@@ -256,7 +259,6 @@ private:
   void connectSetupChoices();
   void layOutSetupPage();
   void buildMenuBar();
-  void fillRecentMenu();
   // The smallest window at which no control is cut off.
   void updateMinimumSize();
   // Shows the error in flight at start-up, once per distinct message.

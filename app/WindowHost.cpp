@@ -57,6 +57,7 @@ bool TWindowHost::Open(const QString& settingsFile) {
   } catch (...) {
     ShowCurrentException();
   }
+  next.Window->UpdateRecentMenu();
   // The window left keeps its place, size and tab for its own file.
   try {
     FWindow->StorePlacement();

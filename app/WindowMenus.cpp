@@ -54,12 +54,12 @@ void TfrmVellumark::buildMenuBar() {
           [this] { runEventHandler([this] { ShowOutputFolderClick(); }); });
   connect(actQuit, &QAction::triggered, this, [this] { close(); });
   connect(actAbout, &QAction::triggered, this, [this] { runEventHandler([this] { AboutClick(); }); });
-  connect(mnRecent, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
-  fillRecentMenu();
+  connect(mnRecent, &QMenu::aboutToShow, this, [this] { UpdateRecentMenu(); });
+  UpdateRecentMenu();
   OpenUrl = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
 }
 
-void TfrmVellumark::fillRecentMenu() {
+void TfrmVellumark::UpdateRecentMenu() {
   mnRecent->clear();
   QStringList recent;
   try {

@@ -90,6 +90,8 @@ TEST_F(WindowDesktopTest, AnotherSettingsFileOpensInANewWindowAndBothRememberEac
   EXPECT_NE(&host.Window(), window);
   EXPECT_EQ(QDir::cleanPath(host.Window().GetSetting("recent1")), QDir::cleanPath(first));
   EXPECT_EQ(QDir::cleanPath(Stored(first, "recent1")), QDir::cleanPath(second));
+  // Open Recent of the new window is enabled at once: a disabled submenu never opens to fill itself.
+  EXPECT_TRUE(host.Window().mnRecent->isEnabled()) << "the new file's list names the file left";
   QStringList offered;
   emit host.Window().mnRecent->aboutToShow();
   for (const QAction* action : host.Window().mnRecent->actions())
