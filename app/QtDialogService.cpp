@@ -158,3 +158,9 @@ void TQtDialogService::ShowError(const QString& text) {
   const TArrowCursorScope arrow;
   box.exec();
 }
+
+void TQtDialogService::ShowAbout(const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, dialogParent());
+  const TArrowCursorScope arrow;
+  box.exec();
+}

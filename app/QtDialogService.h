@@ -20,6 +20,8 @@ public:
   bool OpenFileDialog(const TOpenDialogOptions& options, QString& fileName) override;
   // Caption "Error", error icon, one OK button.
   void ShowError(const QString& text) override;
+  // Captioned with the title, information icon, one OK button.
+  void ShowAbout(const QString& title, const QString& text) override;
 };
 
 // The window a dialog opens over: the active window; when none is active (a generation run asks

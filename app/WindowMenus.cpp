@@ -101,8 +101,12 @@ void TfrmVellumark::ShowOutputFolderClick() {
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     throw Exception(QStringLiteral("The output folder does not exist yet: ") +
                     (folder.isEmpty() ? QStringLiteral("no base file name is set") : QDir::toNativeSeparators(folder)));
-  if (OpenUrl)
-    OpenUrl(QUrl::fromLocalFile(folder));
+  // Without a file manager (or anything else that opens folders) nothing opens: say so and where
+  // the folder is.
+  if (OpenUrl && !OpenUrl(QUrl::fromLocalFile(folder)))
+    Dialogs().MessageDlg(QStringLiteral("No file manager could show the output folder. It is %1")
+                             .arg(QDir::toNativeSeparators(folder)),
+                         TMsgDlgType::mtWarning, TMsgDlgButtons{mbOK});
 }
 
 QString TfrmVellumark::AboutText() {
@@ -121,7 +125,7 @@ QString TfrmVellumark::AboutText() {
 }
 
 void TfrmVellumark::AboutClick() {
-  Dialogs().MessageDlg(AboutText(), TMsgDlgType::mtInformation, TMsgDlgButtons{mbOK});
+  Dialogs().ShowAbout(QStringLiteral("About Vellumark"), AboutText());
 }
 
 void TfrmVellumark::RestorePlacement() {

@@ -53,6 +53,12 @@ public:
   virtual bool OpenFileDialog(const TOpenDialogOptions& options, QString& fileName) = 0;
   // The top-level error box: caption "Error", error icon, one OK button; the text is shown as given.
   virtual void ShowError(const QString& text) = 0;
+  // The About box: captioned with the title, information icon, one OK button. Without a box of its
+  // own a service shows it as an information message.
+  virtual void ShowAbout(const QString& title, const QString& text) {
+    Q_UNUSED(title);
+    MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+  }
 };
 
 // The service in force. Never null once the application or a test has installed one.

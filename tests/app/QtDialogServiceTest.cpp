@@ -134,25 +134,40 @@ TEST(QtDialogService, BoxesInARowWithoutTheEventLoopStayOverTheProgramWindow) {
   EXPECT_EQ(parents, (QList<QWidget*>{&window, &window, &window}));
 }
 
-TEST(QtDialogService, ErrorBoxHasCaptionErrorTheErrorIconAndOneOkButton) {
+// The error box and the About box: caption, icon, text and one OK button.
+TEST(QtDialogService, ErrorAndAboutBoxesHaveTheirCaptionIconAndOneOkButton) {
   TQtDialogService service;
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QStringList order;
-  ModalScript script({[&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    order = buttonTextsInOrder(box);
-    box->buttons().first()->click();
-  }});
-  service.ShowError(QStringLiteral("An output device must be checked."));
-  EXPECT_TRUE(script.Done());
-  EXPECT_EQ(title, QStringLiteral("Error"));
-  EXPECT_EQ(text, QStringLiteral("An output device must be checked."));
-  EXPECT_EQ(icon, QMessageBox::Critical);
-  EXPECT_EQ(order, QStringList{QStringLiteral("OK")});
+  const struct {
+    const char* box;
+    std::function<void()> show;
+    const char* title;
+    QMessageBox::Icon icon;
+  } cases[] = {
+      {"error", [&] { service.ShowError(QStringLiteral("An output device must be checked.")); }, "Error",
+       QMessageBox::Critical},
+      {"about", [&] { service.ShowAbout(QStringLiteral("About Vellumark"), QStringLiteral("An output device must be checked.")); },
+       "About Vellumark", QMessageBox::Information},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList order;
+    ModalScript script({[&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      order = buttonTextsInOrder(box);
+      box->buttons().first()->click();
+    }});
+    c.show();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(title, QString::fromLatin1(c.title));
+    EXPECT_EQ(text, QStringLiteral("An output device must be checked."));
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(order, QStringList{QStringLiteral("OK")});
+  }
 }
 
 TEST(QtDialogService, FiltersBecomeQtNameFiltersWithoutRepeatingThePatterns) {

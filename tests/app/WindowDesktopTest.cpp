@@ -113,13 +113,15 @@ TEST_F(WindowDesktopTest, AnotherSettingsFileOpensInANewWindowAndBothRememberEac
   EXPECT_TRUE(readFileBytes(source) == code);
 }
 
-// Help > About names the version and the licences of what the program ships; File > Show output
-// folder shows the base name's folder, and says so when there is none yet.
+// Help > About, in a box titled so, names the version and the licences of what the program ships;
+// File > Show output folder shows the base name's folder, and says so when there is none yet or
+// when nothing on the system can show it.
 TEST_F(WindowDesktopTest, AboutAndTheOutputFolder) {
   TSettingsStore settings(Path("Vellumark.ini"));
   TfrmVellumark form(nullptr, settings);
   form.actAbout->trigger();
   ASSERT_EQ(Dialogs.Questions.size(), 1);
+  EXPECT_EQ(Dialogs.Questions[0].Title.toStdString(), "About Vellumark");
   for (const QString& part : {VellumarkVersion, QStringLiteral("LGPL"), QStringLiteral("libpng"),
                               QStringLiteral("libjpeg-turbo"), QStringLiteral("zlib"), QStringLiteral("libdeflate")})
     EXPECT_TRUE(Dialogs.Questions[0].Text.contains(part)) << part.toStdString();
@@ -136,4 +138,13 @@ TEST_F(WindowDesktopTest, AboutAndTheOutputFolder) {
   form.ceBaseName->setEditText(Path("MyApp.png"));
   form.actShowOutputFolder->trigger();
   EXPECT_EQ(shown, QList<QUrl>{QUrl::fromLocalFile(FDir.path())});
+  EXPECT_EQ(Dialogs.Questions.size(), 1) << "nothing to say when the folder was shown";
+
+  // No file manager: the folder opens nowhere (QDesktopServices::openUrl gives false).
+  form.OpenUrl = [](const QUrl&) { return false; };
+  form.btnOpenOutputFolder->click();
+  ASSERT_EQ(Dialogs.Questions.size(), 2);
+  EXPECT_EQ(Dialogs.Questions[1].Kind, TMsgDlgType::mtWarning);
+  EXPECT_TRUE(Dialogs.Questions[1].Text.contains(QDir::toNativeSeparators(FDir.path())))
+      << Dialogs.Questions[1].Text.toStdString();
 }

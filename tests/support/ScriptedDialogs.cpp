@@ -21,3 +21,7 @@ bool ScriptedDialogs::OpenFileDialog(const TOpenDialogOptions& options, QString&
 }
 
 void ScriptedDialogs::ShowError(const QString& text) { Errors.append(text); }
+
+void ScriptedDialogs::ShowAbout(const QString& title, const QString& text) {
+  Questions.append({text, TMsgDlgType::mtInformation, mbOK, 0, title});
+}

@@ -15,6 +15,7 @@ public:
     TMsgDlgType Kind;
     TMsgDlgButtons Buttons;
     int HelpContext;
+    QString Title;  // the About box's; empty for a message box, whose caption follows its kind
   };
 
   ScriptedDialogs();
@@ -34,6 +35,8 @@ public:
   int MessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext) override;
   bool OpenFileDialog(const TOpenDialogOptions& options, QString& fileName) override;
   void ShowError(const QString& text) override;
+  // Recorded as a question of the information kind with its title.
+  void ShowAbout(const QString& title, const QString& text) override;
 
 private:
   IDialogService* FPrevious;
