@@ -403,6 +403,10 @@ void TRatioFrame::setKeyboardOrder() {
   for (QAbstractButton* button : {static_cast<QAbstractButton*>(Button1), static_cast<QAbstractButton*>(btnPreview),
                                   static_cast<QAbstractButton*>(btnEdit), static_cast<QAbstractButton*>(sbSelectAll)})
     button->installEventFilter(this);
+  // Ctrl+Z and Ctrl+Shift+Z in the picture's box: the typing's while a name is typed, else the
+  // window's Undo and Redo.
+  ceFilename->installEventFilter(this);
+  ceFilename->lineEdit()->installEventFilter(this);
   // Tab follows the layout: the name, Browse..., Preview..., Edit..., select-all, then the preview.
   setTabOrder(ceFilename, Button1);
   setTabOrder(Button1, btnPreview);
@@ -454,6 +458,7 @@ void TRatioFrame::buildDarkRow() {
   setTabOrder(edDark, btnDarkBrowse);
   setTabOrder(btnDarkBrowse, sbSelectAll);
   btnDarkBrowse->installEventFilter(this);
+  edDark->installEventFilter(this);
   connect(btnDarkBrowse, &QPushButton::clicked, this, [this] { runEventHandler([this] { DarkBrowseClick(); }); });
   connect(edDark, &QLineEdit::editingFinished, this, [this] {
     runEventHandler([this] {
@@ -631,8 +636,13 @@ bool TRatioFrame::showName(const QString& aName) {
   // The text counts as notified: leaving the field does not try the name again; Browse, the list
   // or an edit does.
   FNotifiedText = aName;
-  if (ceFilename->currentText() == aName)
+  if (ceFilename->currentText() == aName) {
+    // The same text set again forgets the typing that led to it: Ctrl+Z in the box never takes
+    // back more than what is typed after the name was taken.
+    const QSignalBlocker quietEdit(ceFilename->lineEdit());
+    ceFilename->lineEdit()->setText(aName);
     return false;
+  }
   ceFilename->setEditText(aName);
   return true;
 }
@@ -953,6 +963,15 @@ bool TRatioFrame::pbPreviewKeyDown(int Key, TShiftState Shift) {
 }
 
 bool TRatioFrame::eventFilter(QObject* watched, QEvent* e) {
+  // Left unaccepted, the key goes to the window's shortcuts instead of the box. The combo box hands
+  // the question to its line edit itself, so it is answered for both.
+  if (e->type() == QEvent::ShortcutOverride) {
+    const QLineEdit* box = watched == ceFilename ? ceFilename->lineEdit() : qobject_cast<QLineEdit*>(watched);
+    if (box && undoKeyOfTheWindow(box, static_cast<QKeyEvent*>(e))) {
+      e->ignore();
+      return true;
+    }
+  }
   if (e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -962,6 +981,17 @@ bool TRatioFrame::eventFilter(QObject* watched, QEvent* e) {
       }
   }
   return QFrame::eventFilter(watched, e);
+}
+
+bool TRatioFrame::undoKeyOfTheWindow(const QLineEdit* box, const QKeyEvent* key) const {
+  const QKeyCombination combination = key->keyCombination();
+  const bool undoOrRedo = key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                          combination == (Qt::CTRL | Qt::SHIFT | Qt::Key_Z) || combination == (Qt::CTRL | Qt::Key_Y);
+  if (!undoOrRedo)
+    return false;
+  // The name taken last: the box shows it again whenever a name is taken or refused.
+  const QString& taken = box == edDark ? FGroup.DarkFilename : FNotifiedText;
+  return box->text() == taken;
 }
 
 void TRatioFrame::pbPreviewPaint(QPainter& Canvas) {

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -234,6 +235,10 @@ protected:
   void resizeEvent(QResizeEvent*) override;
   // Enter or Return on one of the frame's buttons clicks it.
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // Whether Ctrl+Z or Ctrl+Shift+Z (Ctrl+Y) in a picture's box (the name's or the dark picture's)
+  // is the window's Undo or Redo: when the box shows the name taken last. While another name is
+  // typed, the keys undo and redo the typing.
+  bool undoKeyOfTheWindow(const QLineEdit* box, const QKeyEvent* key) const;
   // A drag over the frame is taken whatever it carries, so that a refused drop can say why.
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;

@@ -186,6 +186,67 @@ TEST_F(FrameEditingTest, UndoAndRedoWalkBackAndForthAcrossFrames) {
   expectSeen(steps[2], "the new change undone");
 }
 
+// Ctrl+Z in a picture's box undoes what is being typed there; once the name is taken (Enter, or
+// leaving the box) Ctrl+Z and Ctrl+Shift+Z are the window's Undo and Redo, so the box, the preview
+// and the settings file always name one picture, and the Undo button undoes a picture, not text.
+TEST_F(FrameEditingTest, CtrlZInAPicturesBoxUndoesTheTypingUntilTheNameIsTaken) {
+  Form->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Form->TabControl1->setCurrentWidget(Form->tiGraphics);
+  TRatioFrame* square = Form->FindRatioFrame(0);
+  QLineEdit* box = square->ceFilename->lineEdit();
+  const QString a = Picture(QStringLiteral("a.png"), 122, 122), b = Picture(QStringLiteral("b.png"), 200, 200);
+  const auto type = [&](const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  };
+  const auto expectNamed = [&](const QString& name, const char* when) {
+    EXPECT_EQ(square->Filename().toStdString(), name.toStdString()) << when;
+    EXPECT_EQ(square->ceFilename->currentText().toStdString(), name.toStdString()) << when;
+    EXPECT_EQ(readSetting(QStringLiteral("images"), square->SizeStr()).toStdString(), name.toStdString()) << when;
+    EXPECT_EQ(square->Picture().Width(), name == a ? 122 : name == b ? 200 : 0) << when;
+  };
+  type(a);
+  QTest::keyClick(box, Qt::Key_Return);
+  type(b);
+  QTest::keyClick(box, Qt::Key_Return);
+  expectNamed(b, "both taken");
+  ASSERT_EQ(Form->UndoStack()->count(), 2);
+
+  // More typed after the name was taken: Ctrl+Z takes back that typing only, and the next one is
+  // the window's Undo.
+  QTest::keyClicks(box, QStringLiteral(".old"));
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(square->ceFilename->currentText().toStdString(), b.toStdString()) << "the typing undone";
+  EXPECT_EQ(Form->UndoStack()->index(), 2) << "nothing of the frame undone";
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+  expectNamed(a, "Ctrl+Z in the box once the name is taken");
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  expectNamed(b, "Ctrl+Shift+Z in the box");
+  EXPECT_TRUE(FDialogs.Errors.isEmpty()) << FDialogs.Errors.join(u'\n').toStdString();
+
+  // The Undo button, clicked with the focus in the box, undoes the picture.
+  box->setFocus();
+  QTest::mouseClick(Form->btnUndo, Qt::LeftButton);
+  expectNamed(a, "the Undo button");
+
+  // The launch screen's dark-mode box alike.
+  Form->cbFileSet->setCurrentIndex(Form->cbFileSet->findData(QStringLiteral("current")));
+  TRatioFrame* launch = Form->FindRatioFrame(LaunchScreenGroup);
+  for (const QString& dark : {a, b}) {
+    launch->edDark->setFocus();
+    launch->edDark->selectAll();
+    QTest::keyClicks(launch->edDark, dark);
+    QTest::keyClick(launch->edDark, Qt::Key_Return);
+  }
+  ASSERT_EQ(launch->DarkFilename(), b);
+  QTest::keyClick(launch->edDark, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(launch->DarkFilename().toStdString(), a.toStdString());
+  EXPECT_EQ(launch->edDark->text().toStdString(), a.toStdString());
+}
+
 TEST_F(FrameEditingTest, AHundredAndTwentyStepsAreUndone) {
   TRatioFrame* square = Form->FindRatioFrame(0);
   square->SetFilename(Picture(QStringLiteral("square.png"), 122, 122));
