@@ -4,14 +4,27 @@
 #include "model/SelectionGeometry.h"
 #include "platform/PathRules.h"
 
+#include <QFileInfo>
+
 const QString NoDeviceMessage = QStringLiteral("An output device must be checked");
 const QString SetupErrorsMessage = QStringLiteral("Errors were found in setup.  Please correct.");
 const QString ReadyMessage = QStringLiteral("Ready to generate images");
 const QString NotificationPlainSquareMessage =
     QStringLiteral("The notification icon will be a plain square: use a picture with transparent parts.");
 
+QString pictureFaultOf(const TKeptPicture& picture) {
+  if (picture.IsEmpty() || picture.FileUnchanged())
+    return {};
+  const QString file = picture.FileName();
+  return (QFileInfo(file).isFile() ? QStringLiteral("changed on disk since it was loaded: ")
+                                   : QStringLiteral("missing: ")) +
+         file;
+}
+
 TGroupCheck groupCheckOf(const TRatioGroup& group, bool alphaOnly) {
   TGroupCheck check{group.Caption(), !group.Picture.IsEmpty(), group.SelectRect, group.ImageRect()};
+  check.PictureFault = pictureFaultOf(group.Picture);
+  check.DarkPictureFault = pictureFaultOf(group.DarkPicture);
   check.AlphaOnly = alphaOnly;
   if (alphaOnly && check.HasPicture)
     check.HasTransparency = group.Picture.AnyTranslucentIn(group.ZoomRect());
@@ -27,8 +40,15 @@ bool checkGroup(const TGroupCheck& group, QStringList& log) {
   if (!group.HasPicture) {
     result = false;
     log << QStringLiteral("      INVALID Bitmap (Empty)");
+  } else if (!group.PictureFault.isEmpty()) {
+    result = false;
+    log << QStringLiteral("      INVALID Bitmap (%1)").arg(group.PictureFault);
   } else {
     log << QStringLiteral("      Bitmap Ok");
+  }
+  if (!group.DarkPictureFault.isEmpty()) {
+    result = false;
+    log << QStringLiteral("      INVALID Dark mode picture (%1)").arg(group.DarkPictureFault);
   }
   // A coordinate that is not a number makes the rectangle empty as well.
   if (group.SelectRect.IsEmpty()) {

@@ -21,9 +21,19 @@ struct TGroupCheck {
   // without a transparent pixel gets NotificationPlainSquareMessage, a warning that fails nothing.
   bool AlphaOnly = false;
   bool HasTransparency = true;  // the selected part of the picture holds a pixel not fully opaque
+  // Why the picture, or the dark-mode picture, that the group holds can no longer be used:
+  // pictureFaultOf; empty when it can.
+  QString PictureFault;
+  QString DarkPictureFault;
 };
 
+class TKeptPicture;
 class TRatioGroup;
+
+// "missing: <file>" when the file a kept picture was loaded from is gone, "changed on disk since it
+// was loaded: <file>" when it is another file now (a run would refuse it); empty while it is
+// unchanged, and for no picture or one in memory.
+QString pictureFaultOf(const TKeptPicture& picture);
 
 // What the check reads of a group's state; alphaOnly for a group whose files are drawn from the
 // alpha alone (its selection is then looked at for a transparent pixel).

@@ -3,7 +3,9 @@
 #include "catalogue/SizeInfo.h"
 #include "model/RatioGroup.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -145,5 +147,48 @@ TEST(Validation, AnOpaqueNotificationSelectionIsWarnedAbout) {
     const QStringList expected = {"   Validating notification (1:1)...", "      Bitmap Ok", "      Selection rectangle Ok"};
     EXPECT_EQ(verdict.Lines.mid(1, 4).join(u'\n').toStdString(),
               (expected + QStringList{c.warned ? warning : "Validating Outputs..."}).join(u'\n').toStdString());
+  }
+}
+
+// A picture whose file is gone since it was loaded fails the check as missing, one whose file
+// changed fails as changed (the run would refuse it), for the group's picture and its dark-mode
+// picture alike; an unchanged file passes.
+TEST(Validation, APictureWhoseFileIsGoneOrChangedFailsTheCheck) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString light = dir.filePath(QStringLiteral("light.png")), dark = dir.filePath(QStringLiteral("dark.png"));
+  const auto save = [](const QString& path, int side) {
+    QImage picture(side, side, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 30, 30, 255));
+    ASSERT_TRUE(picture.save(path));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool ok;
+    QStringList expected;
+  } cases[] = {
+      {"both unchanged", [] {}, true, {"      Bitmap Ok", "      Selection rectangle Ok", "Validating Outputs..."}},
+      {"the picture deleted", [&] { QFile::remove(light); }, false,
+       {"      INVALID Bitmap (missing: " + light + ")", "      Selection rectangle Ok"}},
+      {"the picture rewritten", [&] { save(light, 50); }, false,
+       {"      INVALID Bitmap (changed on disk since it was loaded: " + light + ")", "      Selection rectangle Ok"}},
+      {"the dark picture deleted", [&] { QFile::remove(dark); }, false,
+       {"      Bitmap Ok", "      INVALID Dark mode picture (missing: " + dark + ")", "      Selection rectangle Ok"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    save(light, 40);
+    save(dark, 40);
+    TRatioGroup group = ratioGroupOf(LaunchScreenGroup);
+    loadGroupPicture(group, light);
+    loadGroupDarkPicture(group, dark);
+    group.SelectRect = group.DefaultSelection();
+    c.change();
+    TSetupCheck setup = cleanSetup();
+    setup.Groups = {groupCheckOf(group, false)};
+    const TSetupVerdict verdict = checkSetup(setup);
+    EXPECT_EQ(verdict.Ok, c.ok);
+    EXPECT_EQ(verdict.Lines.mid(2, c.expected.size()).join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
   }
 }
