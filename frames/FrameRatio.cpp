@@ -406,7 +406,6 @@ void TRatioFrame::setKeyboardOrder() {
   // Ctrl+Z and Ctrl+Shift+Z in the picture's box: the typing's while a name is typed, else the
   // window's Undo and Redo.
   ceFilename->installEventFilter(this);
-  ceFilename->lineEdit()->installEventFilter(this);
   // Tab follows the layout: the name, Browse..., Preview..., Edit..., select-all, then the preview.
   setTabOrder(ceFilename, Button1);
   setTabOrder(Button1, btnPreview);
@@ -426,13 +425,18 @@ void TRatioFrame::connectControls() {
     });
   });
   connect(btnEdit, &QPushButton::clicked, this, [this] { runEventHandler([this] { EditSelection(); }); });
+  // Enter comes first, then the end of the edit that every way of leaving the box reports. The
+  // combo box reports an activation for Enter and for leaving the box as well, when the text is
+  // one of its list: only Enter itself counts as the name entered again.
+  connect(ceFilename->lineEdit(), &QLineEdit::returnPressed, this,
+          [this] { runEventHandler([this] { commitComboText(true); }); });
   connect(ceFilename->lineEdit(), &QLineEdit::editingFinished, this,
-          [this] { runEventHandler([this] { commitComboText(); }); });
+          [this] { runEventHandler([this] { commitComboText(false); }); });
   connect(ceFilename, &QComboBox::textActivated, this, [this](const QString& text) {
     runEventHandler([this, text] {
       if (ceFilename->currentText() != text)
         ceFilename->setEditText(text);
-      commitComboText();
+      commitComboText(false);
     });
   });
   connect(ceFilename->model(), &QAbstractItemModel::rowsAboutToBeInserted, this,
@@ -460,6 +464,13 @@ void TRatioFrame::buildDarkRow() {
   btnDarkBrowse->installEventFilter(this);
   edDark->installEventFilter(this);
   connect(btnDarkBrowse, &QPushButton::clicked, this, [this] { runEventHandler([this] { DarkBrowseClick(); }); });
+  // The dark picture's name entered again loads it anew when its file changed since it was loaded.
+  connect(edDark, &QLineEdit::returnPressed, this, [this] {
+    runEventHandler([this] {
+      if (edDark->text() == FGroup.DarkFilename && !FGroup.DarkPicture.FileUnchanged())
+        SetDarkFilename(FGroup.DarkFilename);
+    });
+  });
   connect(edDark, &QLineEdit::editingFinished, this, [this] {
     runEventHandler([this] {
       if (edDark->text() != FGroup.DarkFilename)
@@ -820,9 +831,13 @@ void TRatioFrame::SetOutputs(const QList<QSize>& aSizes, bool aIOS) {
 // ---------------------------------------------------------------------------------------------
 // The combo edit's notifications
 
-void TRatioFrame::commitComboText() {
+void TRatioFrame::commitComboText(bool entered) {
   const QString text = ceFilename->currentText();
-  if (text == FNotifiedText)
+  // An unchanged text does nothing, unless it is entered again while its file is no longer the
+  // picture in use: changed on disk since it was loaded, or a stored name that was not loaded.
+  const bool loadAnew = entered && !text.isEmpty() &&
+                        (Filename().isEmpty() || !FGroup.Picture.FileUnchanged());
+  if (text == FNotifiedText && !loadAnew)
     return;
   // Noted before the handler runs, so that a failed name (reported once) is not reported again
   // when the field loses focus to the error message.
@@ -963,10 +978,10 @@ bool TRatioFrame::pbPreviewKeyDown(int Key, TShiftState Shift) {
 }
 
 bool TRatioFrame::eventFilter(QObject* watched, QEvent* e) {
-  // Left unaccepted, the key goes to the window's shortcuts instead of the box. The combo box hands
-  // the question to its line edit itself, so it is answered for both.
+  // Left unaccepted, the key goes to the window's shortcuts instead of the box. The combo box has
+  // the focus for its line edit and asks it itself, so the question is answered for the combo box.
   if (e->type() == QEvent::ShortcutOverride) {
-    const QLineEdit* box = watched == ceFilename ? ceFilename->lineEdit() : qobject_cast<QLineEdit*>(watched);
+    const QLineEdit* box = watched == ceFilename ? ceFilename->lineEdit() : watched == edDark ? edDark : nullptr;
     if (box && undoKeyOfTheWindow(box, static_cast<QKeyEvent*>(e))) {
       e->ignore();
       return true;

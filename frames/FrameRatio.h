@@ -264,8 +264,9 @@ private:
   void disconnectControls();
   // The combo edit's change notification as the user sees it: an edit committed with Enter or by
   // leaving the field, or a pick from the list, runs ceFilenameChange once when the text differs
-  // from the text of the last notification.
-  void commitComboText();
+  // from the text of the last notification. entered (Enter): the same text runs it as well when its file is not the picture in use (changed on disk since it was loaded,
+  // or a stored name that could not be restored), so that it is loaded anew.
+  void commitComboText(bool entered);
   // Keeps the shown text when the owner adds the first entry to the list (Qt would show it).
   void comboRowsAboutToBeInserted();
   void comboRowsInserted();

@@ -195,11 +195,12 @@ TEST_F(FrameEditingTest, CtrlZInAPicturesBoxUndoesTheTypingUntilTheNameIsTaken) 
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   Form->TabControl1->setCurrentWidget(Form->tiGraphics);
   TRatioFrame* square = Form->FindRatioFrame(0);
-  QLineEdit* box = square->ceFilename->lineEdit();
+  // The combo box has the focus and hands the keys to its line edit, as when the user types.
+  QComboBox* box = square->ceFilename;
   const QString a = Picture(QStringLiteral("a.png"), 122, 122), b = Picture(QStringLiteral("b.png"), 200, 200);
   const auto type = [&](const QString& text) {
     box->setFocus();
-    box->selectAll();
+    box->lineEdit()->selectAll();
     QTest::keyClicks(box, text);
   };
   const auto expectNamed = [&](const QString& name, const char* when) {
@@ -245,6 +246,67 @@ TEST_F(FrameEditingTest, CtrlZInAPicturesBoxUndoesTheTypingUntilTheNameIsTaken) 
   QTest::keyClick(launch->edDark, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(launch->DarkFilename().toStdString(), a.toStdString());
   EXPECT_EQ(launch->edDark->text().toStdString(), a.toStdString());
+}
+
+// A picture's name entered again (Enter) loads the picture anew when its file changed since it was
+// loaded; an unchanged file, or leaving the box, does nothing. The check says whether the picture in
+// use is still the file's.
+TEST_F(FrameEditingTest, APictureChangedOnDiskIsLoadedAnewWhenItsNameIsEnteredAgain) {
+  Form->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Form->TabControl1->setCurrentWidget(Form->tiGraphics);
+  TRatioFrame* square = Form->FindRatioFrame(0);
+  // The combo box has the focus and hands the keys to its line edit, as when the user types.
+  QComboBox* box = square->ceFilename;
+  const QString p = Picture(QStringLiteral("p.png"), 100, 100);
+  square->SetFilename(p);
+  const auto enter = [&] {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  const auto checkSays = [&](const QString& line) {
+    Form->mmOutput->clear();
+    Form->Validate();
+    return Form->mmOutput->toPlainText().split(u'\n').contains(line);
+  };
+
+  Picture(QStringLiteral("p.png"), 150, 150);
+  box->setFocus();
+  Form->btnUndo->setFocus();
+  EXPECT_EQ(square->Picture().Width(), 100) << "leaving the box is no entry";
+  EXPECT_TRUE(checkSays("      INVALID Bitmap (changed on disk since it was loaded: " + p + ")"));
+  const int steps = Form->UndoStack()->count();
+  enter();
+  EXPECT_EQ(square->Picture().Width(), 150) << "Enter on the name of a changed file";
+  EXPECT_TRUE(checkSays(QStringLiteral("      Bitmap Ok")));
+  enter();
+  EXPECT_EQ(Form->UndoStack()->count(), steps + 1) << "Enter on an unchanged file does nothing";
+
+  QFile::remove(p);
+  EXPECT_TRUE(checkSays("      INVALID Bitmap (missing: " + p + ")"));
+  enter();
+  EXPECT_EQ(FDialogs.Errors.join(u'\n').toStdString(), ("File does not exist: " + p + ".").toStdString());
+  EXPECT_EQ(square->Picture().Width(), 150);
+
+  // A stored name that could not be loaded at start-up is tried again.
+  TRatioFrame* wide = Form->FindRatioFrame(1);
+  const QString later = FDir.filePath(QStringLiteral("later.png"));
+  wide->ShowUnloadedFilename(later, QStringLiteral("File does not exist: ") + later);
+  Picture(QStringLiteral("later.png"), 300, 139);
+  wide->ceFilename->setFocus();
+  QTest::keyClick(wide->ceFilename, Qt::Key_Return);
+  EXPECT_EQ(wide->Filename().toStdString(), later.toStdString());
+
+  // The launch screen's dark-mode picture alike.
+  Form->cbFileSet->setCurrentIndex(Form->cbFileSet->findData(QStringLiteral("current")));
+  TRatioFrame* launch = Form->FindRatioFrame(LaunchScreenGroup);
+  const QString dark = Picture(QStringLiteral("dark.png"), 40, 40);
+  launch->SetDarkFilename(dark);
+  Picture(QStringLiteral("dark.png"), 60, 60);
+  launch->edDark->setFocus();
+  QTest::keyClick(launch->edDark, Qt::Key_Return);
+  EXPECT_EQ(launch->Group().DarkPicture.Width(), 60);
 }
 
 TEST_F(FrameEditingTest, AHundredAndTwentyStepsAreUndone) {
