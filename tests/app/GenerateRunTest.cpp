@@ -673,8 +673,13 @@ TEST_F(GenerateRunTest, APictureChangedOnDiskStopsTheRunBeforeAnyFileIsWritten) 
     const QString changed = FDir.filePath(QStringLiteral("last-%1.png").arg(&c - cases));
     ASSERT_TRUE(QFile::copy(Picture, changed));
     last->SetFilename(changed);
+    // Changed after the check passed (the check itself refuses a picture changed before it): the
+    // run refuses it.
+    Form->TabControl1->setCurrentIndex(2);
+    Form->TabControl1->setCurrentIndex(3);
+    ASSERT_TRUE(Form->actGenerate->isEnabled()) << Form->mmOutput->toPlainText().toStdString();
     c.change(changed);
-    Generate();
+    Form->actGenerate->trigger();
     EXPECT_EQ(Text(Dialogs.Errors), errorDisplayText(pictureChangedMessage(changed)).toStdString());
     EXPECT_EQ(Text(Log()), "");
     EXPECT_EQ(Text(QDir(Out).entryList(QDir::Files)), "") << "no PNG, no option set";
