@@ -223,11 +223,27 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // TRatioFrame
 
-const QString TRatioFrame::OpenDialogFilter = QStringLiteral(
-    "All (*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.ico;*.hdp)|*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.ico;"
-    "*.hdp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-    "Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|TIFF Images (*.tif)|*.tif|"
-    "TIFF Images (*.tiff)|*.tiff|Icons (*.ico)|*.ico|HD Photo (*.hdp)|*.hdp");
+QString TRatioFrame::OpenDialogFilter() {
+  const QStringList readable = readablePictureExtensions();
+  const auto patterns = [](const QStringList& extensions) {
+    QStringList p;
+    for (const QString& e : extensions)
+      p << QStringLiteral("*.") + e;
+    return p.join(u';');
+  };
+  QStringList entries{QStringLiteral("All (%1)|%1").arg(patterns(readable))};
+  for (const QString& e : readable) {
+    const QString description = e == u"gif"                   ? QStringLiteral("GIF Image")
+                                : e == u"jpg" || e == u"jpeg" ? QStringLiteral("JPEG Image File")
+                                : e == u"png"                 ? QStringLiteral("Portable Network Graphics")
+                                : e == u"bmp"                 ? QStringLiteral("Bitmaps")
+                                : e == u"tif" || e == u"tiff" ? QStringLiteral("TIFF Images")
+                                : e == u"ico"                 ? QStringLiteral("Icons")
+                                                              : QStringLiteral("WebP Images");
+    entries << QStringLiteral("%1 (%2)|%2").arg(description, patterns({e}));
+  }
+  return entries.join(u'|');
+}
 
 int TRatioFrame::FrameCounter = 0;
 
@@ -301,7 +317,7 @@ void TRatioFrame::buildControls() {
 
   setKeyboardOrder();
 
-  OpenDialog1.Filter = OpenDialogFilter;
+  OpenDialog1.Filter = OpenDialogFilter();
   OpenDialog1.FilterIndex = 1;
   OpenDialog1.FileMustExist = true;
   OpenDialog1.EnableSizing = true;
@@ -876,11 +892,11 @@ void TRatioFrame::DropMimeData(const QMimeData* Data) {
   const QList<QUrl> urls = Data ? Data->urls() : QList<QUrl>();
   if (urls.size() != 1 || !urls.constFirst().isLocalFile())
     throw Exception(
-        QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or HD Photo) on a frame to use it"));
+        QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP) on a frame to use it"));
   const QString path = QDir::toNativeSeparators(urls.constFirst().toLocalFile());
-  // The names the decoder accepts, as the file dialog's filter offers them.
-  if (!hasPictureExtension(path))
-    throw Exception(QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or HD Photo): ") + path);
+  // The names of the formats this build reads, as the file dialog's filter offers them.
+  if (!readablePictureExtensions().contains(QFileInfo(path).suffix().toLower()))
+    throw Exception(QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + path);
   SetFilename(path);
 }
 

@@ -224,8 +224,9 @@ public:
   void SetOutputs(const QList<QSize>& aSizes, bool aIOS);
 
 
-  // The filter of the file-open dialog: ten entries, all supported types first.
-  static const QString OpenDialogFilter;
+  // The filter of the file-open dialog: all readable types first, then one entry per extension
+  // that this build decodes (readablePictureExtensions).
+  static QString OpenDialogFilter();
   // The file-name box's tool tip (a stored picture that could not be restored shows its reason instead).
   static const QString FilenameToolTip;
   // Frames constructed in this process so far.

@@ -28,7 +28,7 @@ namespace {
 const QStringList kAcceptedExtensions = {
     QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
     QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("ico"),
-    QStringLiteral("hdp")};
+    QStringLiteral("webp"), QStringLiteral("hdp")};
 
 // A file as the cache knows it: its absolute path and its stamp (platform/FileIdentity: identity,
 // size, modification and change times, so a file replaced by another of the same size and
@@ -272,6 +272,20 @@ void addCached(const FileKey& key, const QImage& image) {
 
 bool hasPictureExtension(const QString& fileName) { return kAcceptedExtensions.contains(extensionOf(fileName)); }
 
+QStringList readablePictureExtensions() {
+  const struct {
+    const char* extension;
+    TPictureKind kind;
+  } formats[] = {{"gif", TPictureKind::Gif}, {"jpg", TPictureKind::Jpeg}, {"jpeg", TPictureKind::Jpeg},
+                 {"png", TPictureKind::Png}, {"bmp", TPictureKind::Bmp},   {"tif", TPictureKind::Tiff},
+                 {"tiff", TPictureKind::Tiff}, {"ico", TPictureKind::Ico}, {"webp", TPictureKind::WebP}};
+  QStringList readable;
+  for (const auto& f : formats)
+    if (decoderInstalled(f.kind))
+      readable << QString::fromLatin1(f.extension);
+  return readable;
+}
+
 QString loadingBitmapFailedMessage(const QString& fileName, const QString& reason) {
   const QString message = QStringLiteral("Loading bitmap failed (%1).").arg(fileName);
   return reason.isEmpty() ? message : message + u' ' + reason;
@@ -286,7 +300,7 @@ QImage decodePictureInProgress(const QString& fileName) {
   if (!hasPictureExtension(fileName))
     throw EBitmapError(loadingBitmapFailedMessage(
         fileName,
-        QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico or .hdp.")));
+        QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp or .hdp.")));
   {
     std::lock_guard lock(g_mutex);
     if (QImage cached = findCached(*key); !cached.isNull())

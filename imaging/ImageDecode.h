@@ -6,8 +6,8 @@
 
 // Picture decoding.
 //
-// - Accepted extensions, case ignored: .bmp .jpg .jpeg .png .gif .tif .tiff .ico .hdp. Any other
-//   extension is refused before the file is opened.
+// - Accepted extensions, case ignored: .bmp .jpg .jpeg .png .gif .tif .tiff .ico .webp .hdp. Any
+//   other extension is refused before the file is opened.
 // - The content decides the decoder, not the extension (a PNG named .jpg decodes as PNG): PNG,
 //   JPEG, GIF, BMP, TIFF, ICO and WebP; any other content fails. There is no HD Photo decoder: an
 //   .hdp file is accepted by name and then fails to decode.
@@ -45,6 +45,11 @@ QImage decodePicture(const QString& fileName);
 
 // True when the file's name ends in one of the accepted extensions above (case ignored).
 bool hasPictureExtension(const QString& fileName);
+
+// The accepted extensions of the formats this build decodes, lower case, in the order a file
+// dialog offers them: gif jpg jpeg png bmp tif tiff ico webp, without those whose Qt image plugin
+// is missing, and without .hdp, which no decoder reads.
+QStringList readablePictureExtensions();
 
 // Forgets every cached picture (tests and benchmarks use it to time real decoding).
 void clearDecodeCache();

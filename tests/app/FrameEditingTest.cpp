@@ -375,8 +375,10 @@ TEST_F(FrameEditingTest, ArrowKeysMoveTheSelectionInsideThePicture) {
 TEST_F(FrameEditingTest, DroppingAPictureFileChoosesItAndAnythingElseIsRefused) {
   TRatioFrame* square = Form->FindRatioFrame(0);
   TRatioFrame* other = Form->FindRatioFrame(5);
-  const QString png = Picture(QStringLiteral("dropped.png"), 122, 122);
+  const QString png = Picture(QStringLiteral("dropped.webp"), 122, 122);  // WebP, read as the rest
   const QString text = FDir.filePath(QStringLiteral("notes.txt"));
+  const QString hdPhoto = FDir.filePath(QStringLiteral("photo.hdp"));  // no decoder reads it
+  ASSERT_TRUE(QFile::copy(png, hdPhoto));
   {
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -395,14 +397,16 @@ TEST_F(FrameEditingTest, DroppingAPictureFileChoosesItAndAnythingElseIsRefused) 
   };
 
   const QString DropOneMessage =
-      QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or HD Photo) on a frame to use it");
+      QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP) on a frame to use it");
   struct Refused {
     const char* what;
     std::function<void(QMimeData&)> fill;
     QString error;
   } refused[] = {
       {"a text file", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(text)}); },
-       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or HD Photo): ") + text},
+       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + text},
+      {"an HD Photo file", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(hdPhoto)}); },
+       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + hdPhoto},
       {"two pictures", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(png)}); },
        DropOneMessage},
       {"plain text", [&](QMimeData& m) { m.setText(png); },

@@ -158,14 +158,14 @@ TEST_F(RatioFrameTest, ControlsOfTheLayout) {
   EXPECT_EQ(f->pbPreview->parentWidget(), f->imPreview);
   EXPECT_EQ(f->pbPreview->size(), f->imPreview->size());
   EXPECT_EQ(f->imPreview->height(), 122);
-  EXPECT_EQ(TRatioFrame::OpenDialogFilter,
-            QStringLiteral("All (*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.ico;*.hdp)|*.gif;*.jpg;*.jpeg;*.png;"
-                           "*.bmp;*.tif;*.tiff;*.ico;*.hdp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|"
-                           "JPEG Image File (*.jpeg)|*.jpeg|Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|"
-                           "*.bmp|TIFF Images (*.tif)|*.tif|TIFF Images (*.tiff)|*.tiff|Icons (*.ico)|*.ico|"
-                           "HD Photo (*.hdp)|*.hdp"));
-  EXPECT_EQ(TRatioFrame::OpenDialogFilter.split(u'|').size(), 20) << "ten entries";
-  EXPECT_EQ(f->OpenDialog1.Filter, TRatioFrame::OpenDialogFilter);
+  // Every format this build reads, and nothing it refuses (no HD Photo: no decoder reads it).
+  EXPECT_EQ(TRatioFrame::OpenDialogFilter().toStdString(),
+            "All (*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.ico;*.webp)|*.gif;*.jpg;*.jpeg;*.png;"
+            "*.bmp;*.tif;*.tiff;*.ico;*.webp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|"
+            "JPEG Image File (*.jpeg)|*.jpeg|Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|"
+            "*.bmp|TIFF Images (*.tif)|*.tif|TIFF Images (*.tiff)|*.tiff|Icons (*.ico)|*.ico|"
+            "WebP Images (*.webp)|*.webp");
+  EXPECT_EQ(f->OpenDialog1.Filter, TRatioFrame::OpenDialogFilter());
   EXPECT_EQ(f->OpenDialog1.FilterIndex, 1);
   EXPECT_TRUE(f->OpenDialog1.FileMustExist);
   EXPECT_TRUE(f->OpenDialog1.EnableSizing);
@@ -327,7 +327,7 @@ TEST_F(RatioFrameTest, BrowseLoadsSelectsAllNotifiesOnceAndStoresNameAndSelectio
 
   ASSERT_EQ(dialogs.FileDialogs.size(), 1);
   EXPECT_EQ(dialogs.FileDialogs[0].FileName, QString()) << "the dialog starts at the current name";
-  EXPECT_EQ(dialogs.FileDialogs[0].Filter, TRatioFrame::OpenDialogFilter);
+  EXPECT_EQ(dialogs.FileDialogs[0].Filter, TRatioFrame::OpenDialogFilter());
   EXPECT_EQ(f->Filename(), path);
   EXPECT_EQ(f->ceFilename->currentText(), path);
   EXPECT_EQ(f->Picture().Width(), 1600);

@@ -80,7 +80,7 @@ TEST(ImageDecode, SamePictureInEveryFormatHasTheSameSize) {
 TEST(ImageDecode, ContentDecidesNotTheExtensionAndCaseIsIgnored) {
   QTemporaryDir dir;
   const QByteArray png = readAll(testDataDir() + "/formats/sample.png");
-  for (const char* name : {"looks-like.jpg", "UPPER.PNG", "photo.Tiff", "x.hdp.gif"}) {
+  for (const char* name : {"looks-like.jpg", "UPPER.PNG", "photo.Tiff", "x.hdp.gif", "photo.WebP"}) {
     TBitmap bitmap;
     ASSERT_NO_THROW(bitmap.LoadFromFile(writeFile(dir, name, png))) << name;
     EXPECT_EQ(bitmap.Width(), 23) << name;
@@ -111,7 +111,7 @@ TEST(ImageDecode, BadInputFailsWithTheLoadMessageAndItsReason) {
   const QString notAPicture = QStringLiteral(
       "The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO or WebP).");
   const QString otherName =
-      QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico or .hdp.");
+      QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp or .hdp.");
   const struct {
     const char* name;
     QByteArray bytes;
