@@ -31,6 +31,9 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Design size of the client area and the margins of the window.
@@ -43,6 +46,46 @@ constexpr int SetupLeft = 144;
 constexpr int SetupDesignWidth = 401;
 
 constexpr int SetupMargin = 10;      // room kept right of and below the Setup tab's controls
+
+// The notes beside the launch screen's points and the App Store icon's background, while their
+// values are taken.
+const QString LaunchPointsNote = QStringLiteral("square; its files are 2x and 3x of it");
+const QString AppStoreBackgroundNote = QStringLiteral("background (#RRGGBB)");
+
+// The launch screen's points. A number out of the range can be typed, so that it is refused with a
+// word (a plain spin box swallows the keystroke); a text that could not be taken when the edit ended
+// is reported to OnRefused, after the field shows the value in use again (and has reported it).
+class TPointsSpinBox : public QSpinBox {
+public:
+  explicit TPointsSpinBox(QWidget* parent) : QSpinBox(parent) {
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+      if (!FRefused.isEmpty() && OnRefused)
+        OnRefused(std::exchange(FRefused, QString()));
+    });
+  }
+  std::function<void(const QString& Typed)> OnRefused;
+
+protected:
+  QValidator::State validate(QString& text, int& pos) const override {
+    const QValidator::State state = QSpinBox::validate(text, pos);
+    bool number = false;
+    typedNumber(text).toInt(&number);
+    return state == QValidator::Invalid && number ? QValidator::Intermediate : state;
+  }
+  // Called for a text that cannot be taken, before the value in use is shown again.
+  void fixup(QString& text) const override {
+    FRefused = typedNumber(text);
+    QSpinBox::fixup(text);
+  }
+
+private:
+  QString typedNumber(QString text) const {
+    if (text.endsWith(suffix()))
+      text.chop(suffix().size());
+    return text.trimmed();
+  }
+  mutable QString FRefused;
+};
 
 }  // namespace
 
@@ -377,14 +420,22 @@ void TfrmVellumark::buildFileChoices() {
 
   lblLaunchPoints = label(QStringLiteral("Launch screen"), "lblLaunchPoints");
   lblLaunchPoints->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  seLaunchPoints = new QSpinBox(tiSetup);
+  auto* points = new TPointsSpinBox(tiSetup);
+  points->OnRefused = [this](const QString& typed) {
+    ShowFileChoiceNote(lblLaunchPointsNote,
+                       QStringLiteral("\u201c%1\u201d is not taken: the launch screen is %2 to %3 points.")
+                           .arg(typed)
+                           .arg(MinLaunchPoints)
+                           .arg(MaxLaunchPoints));
+  };
+  seLaunchPoints = points;
   seLaunchPoints->setObjectName(QStringLiteral("seLaunchPoints"));
   seLaunchPoints->setRange(MinLaunchPoints, MaxLaunchPoints);
   seLaunchPoints->setValue(DefaultLaunchPoints);
   seLaunchPoints->setSuffix(QStringLiteral(" points"));
   seLaunchPoints->setToolTip(QStringLiteral("The launch screen's size in points: its files are 2x and 3x of it"));
   lblLaunchPoints->setBuddy(seLaunchPoints);
-  lblLaunchPointsNote = label(QStringLiteral("square; its files are 2x and 3x of it"), "lblLaunchPointsNote");
+  lblLaunchPointsNote = label(LaunchPointsNote, "lblLaunchPointsNote");
 
   lblAppStoreBackground = label(QStringLiteral("App Store icon"), "lblAppStoreBackground");
   lblAppStoreBackground->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -396,7 +447,13 @@ void TfrmVellumark::buildFileChoices() {
   edAppStoreBackground->setToolTip(QStringLiteral("The colour the App Store icon's transparent parts are laid over "
                                                   "(#RRGGBB): the App Store refuses transparency"));
   lblAppStoreBackground->setBuddy(edAppStoreBackground);
-  lblAppStoreBackgroundNote = label(QStringLiteral("background (#RRGGBB)"), "lblAppStoreBackgroundNote");
+  lblAppStoreBackgroundNote = label(AppStoreBackgroundNote, "lblAppStoreBackgroundNote");
+}
+
+void TfrmVellumark::ShowFileChoiceNote(QLabel* Note, const QString& Refusal) {
+  const bool refused = !Refusal.isEmpty();
+  Note->setText(refused ? Refusal : Note == lblLaunchPointsNote ? LaunchPointsNote : AppStoreBackgroundNote);
+  Note->setStyleSheet(refused ? QStringLiteral("color: #b00020;") : QString());
 }
 
 void TfrmVellumark::updateMinimumSize() {

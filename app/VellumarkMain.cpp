@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -29,6 +30,8 @@
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void appendHistoryItem(QComboBox* Combo, const QString& Item) {
   for (int i = 0; i < Combo->count(); ++i)
@@ -122,6 +125,18 @@ void TfrmVellumark::UpdateFrameOutputs() {
       sizes.append(QSize(o.Width, o.Height));
     frame->SetOutputs(sizes, iOS);
   }
+  EnableFileChoices(plan);
+}
+
+void TfrmVellumark::EnableFileChoices(const TOutputPlan& Plan) {
+  const bool launchFiles = !Plan.OfGroup(LaunchScreenGroup).isEmpty();
+  const bool appStoreIcon =
+      std::any_of(Plan.Pngs.begin(), Plan.Pngs.end(), [](const TPlannedOutput& o) { return o.AppStoreIcon; });
+  for (QWidget* control : std::initializer_list<QWidget*>{lblLaunchPoints, seLaunchPoints, lblLaunchPointsNote})
+    control->setEnabled(launchFiles);
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{lblAppStoreBackground, edAppStoreBackground, lblAppStoreBackgroundNote})
+    control->setEnabled(appStoreIcon);
 }
 
 void TfrmVellumark::RestoreCheckBoxes() {
@@ -396,6 +411,7 @@ void TfrmVellumark::FileSetChange(int Index) {
 }
 
 void TfrmVellumark::LaunchPointsChange(int Points) {
+  ShowFileChoiceNote(lblLaunchPointsNote);
   UpdateFrameOutputs();
   RefreshPreviews(FindRatioFrame(LaunchScreenGroup));
   SetSetting(LaunchPointsKey, QString::number(Points));
@@ -404,8 +420,12 @@ void TfrmVellumark::LaunchPointsChange(int Points) {
 void TfrmVellumark::AppStoreBackgroundChange() {
   const std::optional<QRgb> stored = colourFromText(GetSetting(AppStoreBackgroundKey));
   const std::optional<QRgb> typed = colourFromText(edAppStoreBackground->text());
-  // An unfinished colour is not taken: the field shows the colour in use again.
+  // An unfinished colour is not taken: the field shows the colour in use again, and the note says why.
   const QString shown = colourText(typed.value_or(stored.value_or(DefaultAppStoreBackground)));
+  ShowFileChoiceNote(lblAppStoreBackgroundNote,
+                     typed ? QString()
+                           : QStringLiteral("\u201c%1\u201d is not taken: give a colour as #RRGGBB.")
+                                 .arg(edAppStoreBackground->text()));
   edAppStoreBackground->setText(shown);
   if (!typed || typed == stored)
     return;

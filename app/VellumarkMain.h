@@ -232,6 +232,12 @@ private:
   // Tells every frame the outputs a run makes from it for the checked devices and options (its
   // warnings follow them), and shows the frames of the chosen set's groups only.
   void UpdateFrameOutputs();
+  // The launch screen's points and the App Store icon's background are enabled only while the plan
+  // makes the files they change.
+  void EnableFileChoices(const TOutputPlan& Plan);
+  // The note beside a file choice (lblLaunchPointsNote, lblAppStoreBackgroundNote): why a typed
+  // value was not taken, in the warning colour; its usual text once a value is taken (no refusal).
+  void ShowFileChoiceNote(QLabel* Note, const QString& Refusal = QString());
   // Whether the frame of a group is restored from the settings file at start-up: every classic
   // group; another only when the settings file holds a picture or selection of its own (so that a
   // classic setup writes nothing new), the following group only with a picture of its own.

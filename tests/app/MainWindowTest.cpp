@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -779,6 +780,76 @@ TEST_F(MainWindowTest, OptInBoxesAreOffByDefaultStoredWhenToggledAndRestored) {
   EXPECT_EQ(readSetting(QStringLiteral("settings"), QStringLiteral("smooth_downscale")), QStringLiteral("yes"))
       << "restoring writes nothing";
   EXPECT_TRUE(FDialogs.Errors.isEmpty());
+}
+
+// The launch screen's points and the App Store icon's background are enabled only where the chosen
+// set, devices and options make their files; a value that cannot be taken is put back, and the note
+// beside the field says why until a value is taken.
+TEST_F(MainWindowTest, TheFileChoicesApplyWhereTheyMakeFilesAndSayWhyAValueIsNotTaken) {
+  auto form = Start();
+  const struct {
+    const char* set;
+    bool iOS;
+    bool appStoreBox;
+    bool points;
+    bool background;
+  } cases[] = {
+      {"classic", true, false, false, false}, {"classic", true, true, false, true},
+      {"classic", false, true, false, false}, {"current", true, false, true, true},
+      {"current", false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.set) + (c.iOS ? " with iOS" : " Android only") + (c.appStoreBox ? ", box" : ""));
+    form->cbFileSet->setCurrentIndex(form->cbFileSet->findData(QString::fromLatin1(c.set)));
+    form->lbiiPhone->setCheckState(c.iOS ? Qt::Checked : Qt::Unchecked);
+    form->lbiiPad->setCheckState(c.iOS ? Qt::Checked : Qt::Unchecked);
+    form->cbAppStoreIcon->setChecked(c.appStoreBox);
+    EXPECT_EQ(form->seLaunchPoints->isEnabled(), c.points);
+    EXPECT_EQ(form->lblLaunchPoints->isEnabled(), c.points);
+    EXPECT_EQ(form->edAppStoreBackground->isEnabled(), c.background);
+    EXPECT_EQ(form->lblAppStoreBackground->isEnabled(), c.background);
+  }
+
+  form->lbiiPhone->setCheckState(Qt::Checked);  // the current set for iPhone: both apply
+  const QString pointsNote = form->lblLaunchPointsNote->text(), colourNote = form->lblAppStoreBackgroundNote->text();
+  const auto enter = [](QWidget* field, QLineEdit* edit, const QString& text) {
+    field->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  const struct {
+    const char* typed;
+    int points;  // the value in use afterwards
+    const char* note;
+  } points[] = {
+      {"0", 200, "\u201c0\u201d is not taken: the launch screen is 1 to 1000 points."},
+      {"5000", 500, "\u201c5000\u201d is not taken: the launch screen is 1 to 1000 points."},
+      {"300", 300, nullptr},
+  };
+  for (const auto& c : points) {
+    SCOPED_TRACE(c.typed);
+    enter(form->seLaunchPoints, form->seLaunchPoints->findChild<QLineEdit*>(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(form->seLaunchPoints->value(), c.points);
+    EXPECT_EQ(readSetting(QStringLiteral("settings"), QStringLiteral("launch_points")).toInt(), c.points);
+    EXPECT_EQ(form->lblLaunchPointsNote->text().toStdString(),
+              (c.note ? QString::fromUtf8(c.note) : pointsNote).toStdString());
+  }
+  const struct {
+    const char* typed;
+    const char* shown;
+    const char* note;
+  } colours[] = {
+      {"#12", "#FFFFFF", "\u201c#12\u201d is not taken: give a colour as #RRGGBB."},
+      {"#102030", "#102030", nullptr},
+  };
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c.typed);
+    enter(form->edAppStoreBackground, form->edAppStoreBackground, QString::fromLatin1(c.typed));
+    EXPECT_EQ(form->edAppStoreBackground->text().toStdString(), c.shown);
+    EXPECT_EQ(form->lblAppStoreBackgroundNote->text().toStdString(),
+              (c.note ? QString::fromUtf8(c.note) : colourNote).toStdString());
+  }
 }
 
 // "Store paths relative to the settings file": turning it on rewrites every stored path under the
