@@ -90,18 +90,20 @@ private:
 }  // namespace
 
 
-const QString TfrmVellumark::IntroductionText = QStringLiteral(
-    "Making the icon and launcher graphics for Android and iOS applications built with the Delphi IDE "
-    "by hand is laborious work. Two platforms (iOS and Android), three device types (iPhone, iPad and "
-    "Android) and %1 ratios of graphic sizes (1:1, 1.33:1 and so on) add up to %2 PNG files, each of "
-    "them in its own exact size.\n"
-    "\n"
-    "Vellumark does that work for you. Give it a base image for each ratio, optionally mark which part "
-    "of the image to use for that ratio, and generate the PNG files for iPhone, iPad and/or Android. "
-    "Vellumark also writes the .optset files with which the IDE fills in its image entries: in the IDE, "
-    "apply the option-set file to each configuration of your project.")
-    .arg(SizeGroupCount)
-    .arg(ClassicFileCount);
+QString TfrmVellumark::IntroductionText(TFileSet Set) {
+  return QStringLiteral(
+             "Making the icon and launcher graphics for Android and iOS applications built with the Delphi IDE "
+             "by hand is laborious work. Two platforms (iOS and Android), three device types (iPhone, iPad and "
+             "Android) and %1 ratios of graphic sizes (1:1, 1.33:1 and so on) add up to %2 PNG files, each of "
+             "them in its own exact size.\n"
+             "\n"
+             "Vellumark does that work for you. Give it a base image for each ratio, optionally mark which part "
+             "of the image to use for that ratio, and generate the PNG files for iPhone, iPad and/or Android. "
+             "Vellumark also writes the .optset files with which the IDE fills in its image entries: in the IDE, "
+             "apply the option-set file to each configuration of your project.")
+      .arg(groupsOfSet(Set).size())
+      .arg(fileCountOf(Set));
+}
 
 void TfrmVellumark::buildLayout() {
   setObjectName(QStringLiteral("frmVellumark"));
@@ -138,7 +140,7 @@ void TfrmVellumark::buildIntroductionTab() {
   memoFont.setPointSize(14);
   Memo1->setFont(memoFont);
   Memo1->document()->setDocumentMargin(10);
-  Memo1->setPlainText(IntroductionText);
+  Memo1->setPlainText(IntroductionText(TFileSet::Classic));
   auto* introLayout = new QVBoxLayout(tiIntro);
   introLayout->setContentsMargins(0, 0, 0, 0);
   introLayout->addWidget(Memo1);

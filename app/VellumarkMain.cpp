@@ -112,6 +112,7 @@ void TfrmVellumark::ShowFileChoices(const TSetupChoices& Choices) {
   seLaunchPoints->setValue(Choices.LaunchPoints);
   edAppStoreBackground->setText(colourText(Choices.AppStoreBackground));
   cbAppStoreIcon->setEnabled(!namesAppStoreIcon(Choices.FileSet));
+  Memo1->setPlainText(IntroductionText(Choices.FileSet));
 }
 
 void TfrmVellumark::UpdateFrameOutputs() {
@@ -404,7 +405,9 @@ void TfrmVellumark::RelativePathsChange(bool Checked) {
 
 void TfrmVellumark::FileSetChange(int Index) {
   const QString text = cbFileSet->itemData(Index).toString();
-  cbAppStoreIcon->setEnabled(!namesAppStoreIcon(fileSetFromText(text).value_or(TFileSet::Classic)));
+  const TFileSet set = fileSetFromText(text).value_or(TFileSet::Classic);
+  cbAppStoreIcon->setEnabled(!namesAppStoreIcon(set));
+  Memo1->setPlainText(IntroductionText(set));
   UpdateFrameOutputs();
   RefreshPreviews();
   SetSetting(FileSetKey, text);

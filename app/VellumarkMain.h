@@ -210,8 +210,8 @@ public:
   // frame that follows it and the files of the plan follow.
   void FrameStateChanged(TRatioFrame* Frame);
 
-  // The introduction shown on the first tab.
-  static const QString IntroductionText;
+  // The introduction shown on the first tab, with the ratios and files of the chosen set.
+  static QString IntroductionText(TFileSet Set);
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

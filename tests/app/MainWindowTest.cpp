@@ -852,6 +852,19 @@ TEST_F(MainWindowTest, TheFileChoicesApplyWhereTheyMakeFilesAndSayWhyAValueIsNot
   }
 }
 
+// The introduction counts the ratios and files of the chosen set, at start and when it changes.
+TEST_F(MainWindowTest, TheIntroductionCountsTheChosenSet) {
+  writeSetting(QStringLiteral("settings"), QStringLiteral("file_set"), QStringLiteral("current"));
+  auto form = Start();
+  const auto counts = [&form](int ratios, int files) {
+    return form->Memo1->toPlainText().contains(
+        QStringLiteral("%1 ratios of graphic sizes (1:1, 1.33:1 and so on) add up to %2 PNG files").arg(ratios).arg(files));
+  };
+  EXPECT_TRUE(counts(5, 29)) << form->Memo1->toPlainText().toStdString();
+  form->cbFileSet->setCurrentIndex(form->cbFileSet->findData(QStringLiteral("classic")));
+  EXPECT_TRUE(counts(13, 53)) << form->Memo1->toPlainText().toStdString();
+}
+
 // "Store paths relative to the settings file": turning it on rewrites every stored path under the
 // settings file's folder relative to it with "/" (a picture that could not be restored included),
 // leaves the others full, and turning it off gives back the very bytes of before. The frames, the
