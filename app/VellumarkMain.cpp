@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSignalBlocker>
@@ -467,6 +468,8 @@ void TfrmVellumark::GenerateImages() {
       Plan(), groups, Dialogs(), [this](const QString& line) { Log(line); },
       [this](int done, int total) { ShowProgress(done, total); }, Documents);
   btnOpenOutputFolder->setVisible(true);
+  // The log ends on its last line, "Operation complete.", also when the button takes its room.
+  mmOutput->verticalScrollBar()->setValue(mmOutput->verticalScrollBar()->maximum());
 }
 
 void TfrmVellumark::ShowProgress(int done, int total) {

@@ -29,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QTabWidget>
@@ -432,6 +434,18 @@ TEST_F(GenerateRunTest, ARunShowsItsProgressAndLocksTheWindowUntilItEnds) {
   Form->TabControl1->setCurrentIndex(2);
   Form->TabControl1->setCurrentIndex(3);
   EXPECT_FALSE(Form->pbGenerate->isVisibleTo(Form->tiGenerate));
+}
+
+// After a run the log shows its last line, "Operation complete.", also once the button under it has
+// taken its place.
+TEST_F(GenerateRunTest, AfterARunTheLogShowsItsLastLine) {
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Generate();
+  QTest::qWait(50);  // the layout that follows the run
+  const QScrollBar* bar = Form->mmOutput->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0) << "the log is longer than its box";
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(GenerateRunTest, AppStoreIconAfterTheSquareGroupAskedAndLoggedLikeAnyFile) {
