@@ -403,7 +403,7 @@ void TRatioFrame::buildWarnings() {
   lbEnlarged->setStyleSheet(QStringLiteral("color: #8a4b00;"));
   lbEnlarged->hide();
 
-  lbPlainSquare = new QLabel(NotificationPlainSquareMessage, GroupBox1);
+  lbPlainSquare = new QLabel(GroupBox1);
   lbPlainSquare->setObjectName(QStringLiteral("lbPlainSquare"));
   lbPlainSquare->setWordWrap(true);
   lbPlainSquare->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -809,13 +809,13 @@ void TRatioFrame::updateWarnings() {
   const TGroupWarnings warnings = groupWarnings(source, FOutputs, FAppIcons && FIOSChecked, FAlphaOnly);
   pbPreview->setAccessibleDescription(selectionDescription());
   bool changed = false;
-  for (auto [label, shown] : {std::pair{lbTransparency, warnings.Transparency}, std::pair{lbPlainSquare, warnings.PlainSquare}})
-    if (shown == label->isHidden()) {
-      label->setVisible(shown);
-      changed = true;
-    }
+  if (warnings.Transparency == lbTransparency->isHidden()) {
+    lbTransparency->setVisible(warnings.Transparency);
+    changed = true;
+  }
   // Labels with a text of their own: shown with it, hidden without one.
-  for (auto [label, text] : {std::pair{lbEnlarged, warnings.Enlarged}, std::pair{lbReduced, reductionNote(source.Picture)}})
+  for (auto [label, text] : {std::pair{lbEnlarged, warnings.Enlarged}, std::pair{lbPlainSquare, warnings.PlainSquare},
+                             std::pair{lbReduced, reductionNote(source.Picture)}})
     if (text != label->text() || text.isEmpty() != label->isHidden()) {
       label->setText(text);
       label->setVisible(!text.isEmpty());

@@ -211,7 +211,7 @@ public:
   QPushButton* btnEdit = nullptr;      // "Edit...": opens the selection editor
   QLabel* lbTransparency = nullptr;    // under the hint: the App Store's transparency rule
   QLabel* lbEnlarged = nullptr;        // under it: the selection has fewer pixels than an output
-  QLabel* lbPlainSquare = nullptr;     // an alpha-only group's selection without a transparent pixel
+  QLabel* lbPlainSquare = nullptr;     // an alpha-only group's selection (nearly) without transparent parts
   QLabel* lbReduced = nullptr;         // the picture was reduced when it was loaded (reductionNote)
   // The dark-mode picture's row, only in a frame whose group has one.
   QLabel* lbDark = nullptr;

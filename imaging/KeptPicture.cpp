@@ -199,6 +199,10 @@ bool TKeptPicture::AnyTranslucentIn(const TRectF& normalized) const {
   return FData && FData->opacity.AnyTranslucentIn(normalized);
 }
 
+double TKeptPicture::OpaqueShareIn(const TRectF& normalized) const {
+  return FData ? FData->opacity.OpaqueShareIn(normalized) : 0;
+}
+
 QString TKeptPicture::FileName() const { return FData ? FData->fileName : QString(); }
 
 bool TKeptPicture::FileUnchanged() const {

@@ -47,6 +47,9 @@ public:
   // Whether a pixel of the picture that the region (fractions of the picture) touches is not
   // fully opaque (TOpacityMap::AnyTranslucentIn).
   bool AnyTranslucentIn(const TRectF& normalized) const;
+  // The share of the pixels the region touches that are fully opaque (TOpacityMap::OpaqueShareIn);
+  // 0 without a picture.
+  double OpaqueShareIn(const TRectF& normalized) const;
   // The file the picture was loaded from; empty for a picture in memory.
   QString FileName() const;
   // Whether the file is still the one that was loaded (the same stamp: identity, size, modification

@@ -2,6 +2,7 @@
 
 #include "imaging/PictureRows.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -122,4 +123,33 @@ bool TOpacityMap::AnyTranslucentIn(const TRectF& normalized) const {
           return true;
     }
   return false;
+}
+
+double TOpacityMap::OpaqueShareIn(const TRectF& normalized) const {
+  const int w = FWidth, h = FHeight;
+  const auto [x0, x1] = touchedRange(double(w) * normalized.Left, double(w) * normalized.Right, w);
+  const auto [y0, y1] = touchedRange(double(h) * normalized.Top, double(h) * normalized.Bottom, h);
+  if (x0 >= x1 || y0 >= y1)
+    return 0;
+  qint64 translucent = 0;
+  for (int by = y0 / kBlock; by * kBlock < y1; ++by)
+    for (int bx = x0 / kBlock; bx * kBlock < x1; ++bx) {
+      const size_t block = size_t(by) * size_t(FBlocksAcross) + size_t(bx);
+      if (FBlocks[block] == Opaque)
+        continue;
+      // The part of the block inside the region.
+      const int blockLeft = bx * kBlock;
+      const int left = std::max(x0, blockLeft) - blockLeft, right = std::min(x1, blockLeft + kBlock) - blockLeft;
+      const int top = std::max(y0, by * kBlock) - by * kBlock, bottom = std::min(y1, (by + 1) * kBlock) - by * kBlock;
+      if (FBlocks[block] == Translucent) {
+        translucent += qint64(right - left) * (bottom - top);
+        continue;
+      }
+      const uint32_t columns = bitsBetween(left, right);
+      const uint32_t* masks = FMasks.data() + FMaskAt[block];
+      for (int r = top; r < bottom; ++r)
+        translucent += std::popcount(masks[r] & columns);
+    }
+  const double area = double(x1 - x0) * double(y1 - y0);
+  return (area - double(translucent)) / area;
 }

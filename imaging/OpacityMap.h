@@ -24,6 +24,10 @@ public:
   // coordinate that is not a number) and a region beside the picture give false.
   bool AnyTranslucentIn(const TRectF& normalized) const;
 
+  // The share, 0 to 1, of the pixels the region touches (as above) that are fully opaque; 0 for no
+  // picture or a region that touches none.
+  double OpaqueShareIn(const TRectF& normalized) const;
+
   // The same question of a picture given each time: the map is made again whenever the picture
   // differs from the last one asked about (by its cache key, which changes with every change of
   // pixels).

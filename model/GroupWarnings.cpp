@@ -15,6 +15,15 @@ QString enlargedWarning(int selectedWidth, int selectedHeight, int outputWidth, 
       .arg(outputHeight);
 }
 
+QString plainSquareWarning(double opaqueShare) {
+  const QString advice = QStringLiteral(": use a picture with transparent parts.");
+  if (opaqueShare >= 1)
+    return QStringLiteral("The notification icon will be a plain square") + advice;
+  return QStringLiteral("The notification icon will be nearly a plain square (%1 % of the selection is opaque)")
+             .arg(int(std::floor(opaqueShare * 100))) +
+         advice;
+}
+
 QSize largestOutput(const QList<QSize>& outputs) {
   QSize largest;
   for (const QSize& size : outputs)
@@ -45,8 +54,9 @@ TGroupWarnings groupWarnings(const TRatioGroup& source, const QList<QSize>& outp
   const TKeptPicture& picture = source.Picture;
   const TRectF zoom = source.ZoomRect();
   warnings.Transparency = appIcons && picture.AnyTranslucentIn(zoom);
-  warnings.PlainSquare = alphaOnly && !outputs.isEmpty() && !picture.IsEmpty() && !source.SelectRect.IsEmpty() &&
-                         !picture.AnyTranslucentIn(zoom);
+  if (alphaOnly && !outputs.isEmpty() && !picture.IsEmpty() && !source.SelectRect.IsEmpty())
+    if (const double opaque = picture.OpaqueShareIn(zoom); opaque >= PlainSquareOpaqueShare)
+      warnings.PlainSquare = plainSquareWarning(opaque);
   warnings.Enlarged = enlargedWarningOf(source, outputs);
   return warnings;
 }

@@ -15,13 +15,20 @@ extern const QString TransparencyWarning;
 // The selection has fewer pixels than the largest output made from it.
 QString enlargedWarning(int selectedWidth, int selectedHeight, int outputWidth, int outputHeight);
 
+// A group drawn from its alpha alone (the notification icons) whose selection is at least this share
+// opaque makes a plain, or nearly plain, square.
+constexpr double PlainSquareOpaqueShare = 0.9;
+// "The notification icon will be a plain square: ..." for a wholly opaque selection, "... nearly a
+// plain square (N % of the selection is opaque): ..." for one that is not.
+QString plainSquareWarning(double opaqueShare);
+
 // The largest of the sizes (by pixels); an empty size for none.
 QSize largestOutput(const QList<QSize>& outputs);
 
 struct TGroupWarnings {
   bool Transparency = false;
   QString Enlarged;          // empty for none
-  bool PlainSquare = false;  // an alpha-only group's selection without a transparent pixel
+  QString PlainSquare;  // an alpha-only group's selection PlainSquareOpaqueShare or more opaque; empty for none
 };
 
 // The warnings of the group made into outputs of these sizes: appIcons when they hold iOS app icons

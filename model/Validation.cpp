@@ -1,5 +1,6 @@
 #include "model/Validation.h"
 
+#include "model/GroupWarnings.h"
 #include "model/RatioGroup.h"
 #include "model/SelectionGeometry.h"
 #include "platform/PathRules.h"
@@ -9,8 +10,6 @@
 const QString NoDeviceMessage = QStringLiteral("An output device must be checked");
 const QString SetupErrorsMessage = QStringLiteral("Errors were found in setup.  Please correct.");
 const QString ReadyMessage = QStringLiteral("Ready to generate images");
-const QString NotificationPlainSquareMessage =
-    QStringLiteral("The notification icon will be a plain square: use a picture with transparent parts.");
 
 QString pictureFaultOf(const TKeptPicture& picture) {
   if (picture.IsEmpty() || picture.FileUnchanged())
@@ -27,7 +26,7 @@ TGroupCheck groupCheckOf(const TRatioGroup& group, bool alphaOnly) {
   check.DarkPictureFault = pictureFaultOf(group.DarkPicture);
   check.AlphaOnly = alphaOnly;
   if (alphaOnly && check.HasPicture)
-    check.HasTransparency = group.Picture.AnyTranslucentIn(group.ZoomRect());
+    check.OpaqueShare = group.Picture.OpaqueShareIn(group.ZoomRect());
   return check;
 }
 
@@ -61,8 +60,8 @@ bool checkGroup(const TGroupCheck& group, QStringList& log) {
   } else {
     log << QStringLiteral("      Selection rectangle Ok");
   }
-  if (group.AlphaOnly && group.HasPicture && !group.HasTransparency)
-    log << QStringLiteral("      WARNING ") + NotificationPlainSquareMessage;
+  if (group.AlphaOnly && group.HasPicture && group.OpaqueShare >= PlainSquareOpaqueShare)
+    log << QStringLiteral("      WARNING ") + plainSquareWarning(group.OpaqueShare);
   return result;
 }
 

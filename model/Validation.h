@@ -18,9 +18,9 @@ struct TGroupCheck {
   TRectF SelectRect;      // preview coordinates
   TRectF ImageRect;       // where the picture lies in the preview
   // Its files are drawn from the picture's alpha alone (Android notification icons): a selection
-  // without a transparent pixel gets NotificationPlainSquareMessage, a warning that fails nothing.
+  // PlainSquareOpaqueShare or more opaque gets plainSquareWarning, a warning that fails nothing.
   bool AlphaOnly = false;
-  bool HasTransparency = true;  // the selected part of the picture holds a pixel not fully opaque
+  double OpaqueShare = 0;  // the share of the selected part of the picture that is fully opaque
   // Why the picture, or the dark-mode picture, that the group holds can no longer be used:
   // pictureFaultOf; empty when it can.
   QString PictureFault;
@@ -63,5 +63,3 @@ TSetupVerdict checkSetup(const TSetupCheck& setup);
 extern const QString NoDeviceMessage;
 extern const QString SetupErrorsMessage;
 extern const QString ReadyMessage;
-// The warning for a group drawn from its alpha alone whose selection is opaque throughout.
-extern const QString NotificationPlainSquareMessage;

@@ -1109,6 +1109,19 @@ TEST_F(MainWindowTest, TheNotificationFrameFollowsTheSquareFrameUntilItHasAPictu
   EXPECT_EQ(notification->SourceGroup().Filename, opaque);
   EXPECT_FALSE(HasKey("images", "notification")) << "following writes nothing";
 
+  // A logo whose only transparent pixels are its corners: nearly a plain square.
+  const QString corners = TempPath("corners.png");
+  picture.fill(qRgb(0, 120, 0));
+  for (const QPoint corner : {QPoint(0, 0), QPoint(36, 0), QPoint(0, 36), QPoint(36, 36)})
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        picture.setPixel(corner + QPoint(x, y), qRgba(0, 0, 0, 0));
+  ASSERT_TRUE(picture.save(corners));
+  notification->SetFilename(corners);
+  EXPECT_FALSE(notification->lbPlainSquare->isHidden());
+  EXPECT_TRUE(notification->lbPlainSquare->text().contains("96 % of the selection is opaque"))
+      << notification->lbPlainSquare->text().toStdString();
+
   notification->SetFilename(cutOut);
   EXPECT_TRUE(notification->lbPlainSquare->isHidden());
   EXPECT_TRUE(notification->Label2->text().startsWith("Select images")) << notification->Label2->text().toStdString();

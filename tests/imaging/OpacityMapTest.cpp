@@ -37,3 +37,33 @@ TEST(OpacityMap, FindsANonOpaquePixelOnlyWhereTheRegionTouchesIt) {
   EXPECT_TRUE(map.AnyTranslucentIn(img, {0.5f, 0.5f, 1, 1})) << "the last pixel made transparent";
   EXPECT_FALSE(map.AnyTranslucentIn(QImage(), {0, 0, 1, 1})) << "no picture";
 }
+
+// The share of a region's pixels that are fully opaque, counted over whole translucent blocks, mixed
+// blocks and opaque ones alike.
+TEST(OpacityMap, CountsTheShareOfTheRegionThatIsOpaque) {
+  // 64 x 64 in four blocks of 32: the top-left one transparent; in the top-right one pixel (40, 5)
+  // of alpha 254 and the 2 x 2 pixels from (50, 10) transparent; the rest opaque.
+  QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+  img.fill(qRgba(10, 200, 30, 255));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      img.setPixel(x, y, 0);
+  img.setPixel(40, 5, qPremultiply(qRgba(10, 200, 30, 254)));
+  for (const QPoint p : {QPoint(50, 10), QPoint(51, 10), QPoint(50, 11), QPoint(51, 11)})
+    img.setPixel(p, 0);
+  const TOpacityMap map(img);
+  const struct {
+    const char* what;
+    TRectF region;
+    double share;
+  } cases[] = {
+      {"the whole picture", {0, 0, 1, 1}, (4096.0 - 1024 - 1 - 4) / 4096},
+      {"the right half", {0.5f, 0, 1, 1}, (2048.0 - 5) / 2048},
+      {"the bottom half", {0, 0.5f, 1, 1}, 1},
+      {"the transparent block", {0, 0, 0.5f, 0.5f}, 0},
+      {"part of the mixed block", {40 / 64.f, 0, 51 / 64.f, 11 / 64.f}, (121.0 - 2) / 121},
+      {"no area", {0.5f, 0.5f, 0.5f, 1}, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(map.OpaqueShareIn(c.region), c.share) << c.what;
+}

@@ -112,41 +112,49 @@ TEST(Validation, AsksForTheFilesInTheWayOnlyForAUsableBaseName) {
 }
 
 // A group whose files are drawn from the alpha alone (the notification icons) is warned about when
-// its selection holds no transparent pixel: the warning follows its lines and fails nothing. Another
-// group, or a selection that takes in a transparent pixel, gets no warning.
-TEST(Validation, AnOpaqueNotificationSelectionIsWarnedAbout) {
-  QImage picture(40, 40, QImage::Format_ARGB32);
-  picture.fill(qRgba(200, 30, 30, 255));
-  picture.setPixel(39, 39, qRgba(0, 0, 0, 0));
-  TRatioGroup group = ratioGroupOf(NotificationGroup);
-  TBitmap bitmap;
-  bitmap.Assign(picture);
-  group.Picture = bitmap;
-  const TRectF image = group.ImageRect();
-  const TRectF whole = image;
-  const TRectF topLeft{image.Left, image.Top, image.Left + 20, image.Top + 20};
-  const QString warning =
-      QStringLiteral("      WARNING The notification icon will be a plain square: use a picture with transparent parts.");
+// 90 % or more of its selection is opaque (a logo transparent only at its corners gives a rounded
+// white square): the warning follows its lines and fails nothing. Another group, or a selection
+// with more transparent parts, gets no warning.
+TEST(Validation, AMostlyOpaqueNotificationSelectionIsWarnedAbout) {
+  // 40 x 40, opaque but for the given transparent pixels.
+  const auto pictureWith = [](const std::function<bool(int x, int y)>& transparent) {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        picture.setPixel(x, y, transparent(x, y) ? qRgba(0, 0, 0, 0) : qRgba(200, 30, 30, 255));
+    TBitmap bitmap;
+    bitmap.Assign(picture);
+    return bitmap;
+  };
+  const auto corner = [](int x, int y) { return (x < 4 || x >= 36) && (y < 4 || y >= 36); };  // 4 %
+  const QString plain = QStringLiteral(
+      "      WARNING The notification icon will be a plain square: use a picture with transparent parts.");
+  const QString nearly = QStringLiteral("      WARNING The notification icon will be nearly a plain square (%1 % of "
+                                        "the selection is opaque): use a picture with transparent parts.");
   const struct {
     const char* what;
-    TRectF selection;
+    TBitmap picture;
     bool alphaOnly;
-    bool warned;
+    QString warning;  // empty: none
   } cases[] = {
-      {"an opaque selection of the notification group", topLeft, true, true},
-      {"a selection taking in the transparent corner", whole, true, false},
-      {"an opaque selection of another group", topLeft, false, false},
+      {"an opaque selection", pictureWith([](int, int) { return false; }), true, plain},
+      {"a logo transparent only at its corners", pictureWith(corner), true, nearly.arg(96)},
+      {"a band of 10 %", pictureWith([](int x, int) { return x < 4; }), true, nearly.arg(90)},
+      {"a band of 20 %", pictureWith([](int x, int) { return x < 8; }), true, QString()},
+      {"an opaque selection of another group", pictureWith([](int, int) { return false; }), false, QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    group.SelectRect = c.selection;
+    TRatioGroup group = ratioGroupOf(NotificationGroup);
+    group.Picture = c.picture;
+    group.SelectRect = group.ImageRect();
     TSetupCheck setup = cleanSetup();
     setup.Groups = {groupCheckOf(group, c.alphaOnly)};
     const TSetupVerdict verdict = checkSetup(setup);
     EXPECT_TRUE(verdict.Ok);
     const QStringList expected = {"   Validating notification (1:1)...", "      Bitmap Ok", "      Selection rectangle Ok"};
     EXPECT_EQ(verdict.Lines.mid(1, 4).join(u'\n').toStdString(),
-              (expected + QStringList{c.warned ? warning : "Validating Outputs..."}).join(u'\n').toStdString());
+              (expected + QStringList{c.warning.isEmpty() ? "Validating Outputs..." : c.warning}).join(u'\n').toStdString());
   }
 }
 
