@@ -425,7 +425,7 @@ void TfrmVellumark::buildFileChoices() {
   auto* points = new TPointsSpinBox(tiSetup);
   points->OnRefused = [this](const QString& typed) {
     ShowFileChoiceNote(lblLaunchPointsNote,
-                       QStringLiteral("\u201c%1\u201d is not taken: the launch screen is %2 to %3 points.")
+                       QStringLiteral("\u201c%1\u201d is not taken: %2 to %3 points.")
                            .arg(typed)
                            .arg(MinLaunchPoints)
                            .arg(MaxLaunchPoints));

@@ -823,8 +823,8 @@ TEST_F(MainWindowTest, TheFileChoicesApplyWhereTheyMakeFilesAndSayWhyAValueIsNot
     int points;  // the value in use afterwards
     const char* note;
   } points[] = {
-      {"0", 200, "\u201c0\u201d is not taken: the launch screen is 1 to 1000 points."},
-      {"5000", 500, "\u201c5000\u201d is not taken: the launch screen is 1 to 1000 points."},
+      {"0", 200, "\u201c0\u201d is not taken: 1 to 1000 points."},
+      {"5000", 500, "\u201c5000\u201d is not taken: 1 to 1000 points."},
       {"300", 300, nullptr},
   };
   for (const auto& c : points) {
