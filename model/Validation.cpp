@@ -21,7 +21,11 @@ QString pictureFaultOf(const TKeptPicture& picture) {
 }
 
 TGroupCheck groupCheckOf(const TRatioGroup& group, bool alphaOnly) {
-  TGroupCheck check{group.Caption(), !group.Picture.IsEmpty(), group.SelectRect, group.ImageRect()};
+  TGroupCheck check;
+  check.Caption = group.Caption();
+  check.HasPicture = !group.Picture.IsEmpty();
+  check.SelectRect = group.SelectRect;
+  check.ImageRect = group.ImageRect();
   check.PictureFault = pictureFaultOf(group.Picture);
   check.DarkPictureFault = pictureFaultOf(group.DarkPicture);
   check.AlphaOnly = alphaOnly;
