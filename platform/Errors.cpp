@@ -1,11 +1,7 @@
 #include "platform/Errors.h"
 
 #ifdef Q_OS_WIN
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 #endif
 
 QString errorDisplayText(const QString& message) {

@@ -7,11 +7,7 @@
 #include <sys/stat.h>
 #endif
 #ifdef Q_OS_WIN
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <string>
 #endif

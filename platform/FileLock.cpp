@@ -14,8 +14,7 @@
 #endif
 
 #ifdef Q_OS_WIN
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "platform/WindowsApi.h"
 #endif
 
 TFileLock::~TFileLock() { Unlock(); }

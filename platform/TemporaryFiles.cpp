@@ -14,11 +14,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <algorithm>
 #include <string>
