@@ -140,6 +140,22 @@ if [ ! -f "$cache/stamp-libdeflate" ]; then
   touch "$cache/stamp-libdeflate"
 fi
 
+# Potrace's library (GPL-2.0-or-later), which traces pictures into vector paths: its four C files, as
+# Debian's source package holds them, into a static library (the program and its other parts of the
+# source package are not needed).
+unpack potrace potrace
+if [ ! -f "$cache/stamp-potrace" ]; then
+  rm -rf "$cache/build-potrace" && mkdir -p "$cache/build-potrace" "$prefix/include" "$prefix/lib"
+  potrace_version=$(sed -n "s/^PACKAGE_VERSION='\(.*\)'/\1/p" "$src/potrace/configure")
+  for f in curve trace decompose potracelib; do
+    x86_64-w64-mingw32-gcc-posix -O2 -DHAVE_INTTYPES_H -DVERSION="\"$potrace_version\"" \
+      -c "$src/potrace/src/$f.c" -o "$cache/build-potrace/$f.o"
+  done
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libpotrace.a" "$cache/build-potrace/"*.o
+  cp "$src/potrace/src/potracelib.h" "$prefix/include/"
+  touch "$cache/stamp-potrace"
+fi
+
 # --- Qt: only the modules and plugins Vellumark uses, as DLLs -------------------------------------------------
 # Debian's source leaves out the WinTab header the tablet support of the Windows plugin needs: no tablets.
 # The Windows platform plugin of Qt 6.4 does not build without OpenGL: it stays on (loaded at run time).
@@ -179,7 +195,8 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" "$prefix/qt/bin/qt-cmake" -S . -B "$bu
   -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_TESTS=OFF -DVELLUMARK_BENCH=ON \
   -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a" \
   -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
-  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+  -DPOTRACE_INCLUDE_DIR="$prefix/include" -DPOTRACE_LIBRARY="$prefix/lib/libpotrace.a"
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" cmake --build "$build" -j "$jobs" --target Vellumark vellumark-bench kill-target
 
 # --- the package ------------------------------------------------------------------------------------------
@@ -210,6 +227,7 @@ cp "$src/zlib/debian/copyright" "$stage/licenses/zlib.txt"
 cp "$src/libpng/debian/copyright" "$stage/licenses/libpng.txt"
 cp "$src/libjpeg-turbo/debian/copyright" "$stage/licenses/libjpeg-turbo.txt"
 cp "$src/libdeflate/debian/copyright" "$stage/licenses/libdeflate.txt"
+cp "$src/potrace/debian/copyright" "$stage/licenses/potrace.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-mingw-w64-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-winpthreads.txt"
 # Symbols stay in the build folder; the package carries stripped copies.
