@@ -14,7 +14,9 @@ namespace {
 // The steps of simplification: the side the picture is traced at, potrace's parameters and the
 // most colours of a colour trace. The first is the trace as wanted; each next one drops larger
 // specks and draws smoother and looser curves; the last two trace a coarser picture with fewer
-// colours, which bounds what a picture of noise can make.
+// colours, which bounds what a picture of noise can make. The speck size (TurdSize) is in pixels
+// of a picture TraceMaxSide on its longer side, and scales with the area of the picture traced, so
+// a small picture keeps its small details.
 struct TTraceStep {
   int Side;
   TTraceParams Params;
@@ -23,8 +25,8 @@ struct TTraceStep {
 constexpr TTraceStep TraceSteps[] = {
     {TraceMaxSide, {2, 1.0, 0.2}, TraceMaxColours},
     {TraceMaxSide, {12, 1.1, 0.4}, TraceMaxColours},
-    {TraceMaxSide / 2, {12, 1.2, 0.6}, 4},
-    {TraceMaxSide / 4, {8, 1.3, 1.0}, 2},
+    {TraceMaxSide / 2, {48, 1.2, 0.6}, 4},
+    {TraceMaxSide / 4, {128, 1.3, 1.0}, 2},
 };
 constexpr int TraceStepCount = int(std::size(TraceSteps));
 // Masks with more outline edges than this in all are not traced at a step but the next: their
@@ -54,6 +56,10 @@ QString transparentMessage() {
 
 QString outOfMemoryMessage() {
   return QStringLiteral("The picture could not be traced: out of memory");
+}
+
+QString tooSmallMessage() {
+  return QStringLiteral("The selection's shapes are too small to trace");
 }
 
 QString tooDetailedMessage(const TTraceSize& size) {
@@ -99,13 +105,23 @@ qsizetype edgesOf(const std::vector<TLayer>& layers) {
   return edges;
 }
 
-// Each layer's outlines as shapes of its colour, scaled from the masks' pixels to the art's viewport.
-bool traceLayers(const std::vector<TLayer>& layers, const TTraceParams& params, TVectorArt& art) {
+TTraceParams paramsFor(TTraceParams params, const TInkMask& mask) {
+  const double share = double(std::max(mask.Width, mask.Height)) / TraceMaxSide;
+  params.TurdSize = int(params.TurdSize * share * share);
+  return params;
+}
+
+// Each layer's outlines as shapes of its colour, scaled from the masks' pixels to the art's
+// viewport; the colours of the layers that gave shapes.
+bool traceLayers(const std::vector<TLayer>& layers, const TTraceParams& params, TVectorArt& art,
+                 std::vector<QColor>& colours) {
   std::vector<QPainterPath> outlines;
   for (const TLayer& layer : layers) {
     const QSizeF scale(art.Width / layer.Mask.Width, art.Height / layer.Mask.Height);
-    if (!traceMask(layer.Mask, params, scale, outlines))
+    if (!traceMask(layer.Mask, paramsFor(params, layer.Mask), scale, outlines))
       return false;
+    if (!outlines.empty())
+      colours.push_back(layer.Colour);
     for (QPainterPath& outline : outlines) {
       TVectorShape shape;
       shape.Outline = std::move(outline);
@@ -114,13 +130,6 @@ bool traceLayers(const std::vector<TLayer>& layers, const TTraceParams& params, 
     }
   }
   return true;
-}
-
-std::vector<QColor> coloursOf(const std::vector<TLayer>& layers) {
-  std::vector<QColor> colours;
-  for (const TLayer& layer : layers)
-    colours.push_back(layer.Colour);
-  return colours;
 }
 
 // Traces the layers each step makes, from the first step on, until a trace fits the limits.
@@ -132,11 +141,16 @@ TLadderResult traceWithinLimits(QSizeF artSize, LayersAt layersAt) {
     if (step + 1 < TraceStepCount && edgesOf(layers) > StepEdgeBudget)
       continue;
     TVectorArt art{artSize.width(), artSize.height(), {}};
-    if (!traceLayers(layers, TraceSteps[step].Params, art))
+    std::vector<QColor> colours;
+    if (!traceLayers(layers, TraceSteps[step].Params, art, colours))
       return {{}, {}, {}, outOfMemoryMessage()};
     last = sizeAt(art, step);
+    if (art.IsEmpty() && step == 0)
+      return {{}, {}, last, tooSmallMessage()};
+    if (art.IsEmpty())
+      continue;  // simplified away: the next steps only drop more
     if (fits(last))
-      return {std::move(art), coloursOf(layers), last, {}};
+      return {std::move(art), std::move(colours), last, {}};
   }
   return {{}, {}, last, tooDetailedMessage(last)};
 }

@@ -66,7 +66,7 @@ struct TSilhouetteTrace {
   bool PlainRectangle = false; // the ink fills PlainRectangleFill or more of its bounding box
   double Overlap = 0;          // silhouetteFidelity: the caller warns below SilhouetteOverlapLimit
   TTraceSize Size;
-  QString Error;               // why there is no art: no ink, or too detailed
+  QString Error;               // why there is no art: no ink, too small, or too detailed
 };
 
 struct TColourTrace {
@@ -74,7 +74,7 @@ struct TColourTrace {
   std::vector<QColor> Colours; // the layers' colours, the bottom one first
   double Difference = 0;       // colourFidelity: the caller warns above ColourDifferenceLimit
   TTraceSize Size;
-  QString Error;               // why there is no art: nothing opaque, or too detailed
+  QString Error;               // why there is no art: nothing opaque, too small, or too detailed
 };
 
 TSilhouetteTrace traceSilhouette(const QImage& picture);
