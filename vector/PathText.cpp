@@ -5,10 +5,7 @@
 namespace {
 
 void appendNumber(QByteArray& text, double value) {
-  double rounded = std::round(value * 100) / 100;
-  if (rounded == 0)
-    rounded = 0;  // no "-0"
-  QByteArray number = QByteArray::number(rounded, 'f', 2);
+  QByteArray number = QByteArray::number(std::round(value * 100) / 100, 'f', 2);  // Qt writes no "-0.00"
   while (number.endsWith('0'))
     number.chop(1);
   if (number.endsWith('.'))

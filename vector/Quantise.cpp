@@ -99,15 +99,14 @@ void settle(const std::vector<TRgbF>& samples, TPalette& palette) {
 }
 
 // Splits the colour whose samples are most scattered in two, at the mean of its widest channel.
-// False when every colour's samples are one colour (nothing left to split).
+// False when that colour's samples are all one colour (then so are every colour's: nothing is
+// left to split).
 bool splitWidest(const std::vector<TRgbF>& samples, TPalette& palette) {
   const TClusters c = clustersOf(samples, palette);
   size_t widest = 0;
   for (size_t k = 1; k < palette.Colours.size(); ++k)
     if (c.Spread(k) > c.Spread(widest))
       widest = k;
-  if (c.Spread(widest) < 1e-3)
-    return false;
   int channel = 0;
   double widestVariance = -1;
   for (int ch = 0; ch < 3; ++ch) {

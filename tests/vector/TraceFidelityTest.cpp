@@ -105,9 +105,11 @@ TEST(TraceFidelity, AnArtLikeItsPictureScoresWellAndAMissingOrMovedShapeBadly) {
   const QImage silhouette = silhouetteImage(picture);
   EXPECT_GT(silhouetteFidelity(squareArt(square, Qt::white), silhouette), 0.99);
   EXPECT_NEAR(silhouetteFidelity(squareArt(square.translated(50, 0), Qt::white), silhouette), 150.0 / 250, 0.02);
-  // A silhouette reduced for tracing is compared with the art of the picture's own size.
-  const QImage big = drawnPicture({3000, 1500}, [](QPainter& p) { p.fillRect(750, 0, 1500, 1500, Qt::black); });
-  EXPECT_GT(silhouetteFidelity(squareArt({750, 0, 1500, 1500}, Qt::white, {3000, 1500}), silhouetteImage(big)), 0.99);
+  // A silhouette reduced for tracing is compared with the art of the picture's own size, also where
+  // the reduced size's comparison size would round otherwise (1024 x 344 to 192 x 65; 2435 x 818 to
+  // 192 x 64).
+  const QImage big = drawnPicture({2435, 818}, [](QPainter& p) { p.fillRect(800, 0, 818, 818, Qt::black); });
+  EXPECT_GT(silhouetteFidelity(squareArt({800, 0, 818, 818}, Qt::white, {2435, 818}), silhouetteImage(big)), 0.98);
 }
 
 TEST(PathText, WritesCompactAbsolutePathData) {
