@@ -271,8 +271,10 @@ QImage silhouetteImage(const QImage& picture) {
 
 TSilhouetteTrace traceSilhouette(const QImage& picture) {
   TSilhouetteTrace trace;
-  if (picture.isNull())
-    return trace.Error = noPictureMessage(), trace;
+  if (picture.isNull()) {
+    trace.Error = noPictureMessage();
+    return trace;
+  }
   const QImage prepared = preparedAt(picture, TraceMaxSide);
   const TInkRule rule = inkRuleOf(prepared);
   trace.FromAlpha = rule.FromAlpha;
@@ -357,12 +359,16 @@ std::vector<TLayer> colourLayersOf(const QImage& picture, const TPalette& palett
 
 TColourTrace traceColours(const QImage& picture, int maxColours) {
   TColourTrace trace;
-  if (picture.isNull())
-    return trace.Error = noPictureMessage(), trace;
+  if (picture.isNull()) {
+    trace.Error = noPictureMessage();
+    return trace;
+  }
   const QImage prepared = preparedAt(picture, TraceMaxSide);
   const std::vector<TPalette> palettes = palettesOf(prepared, std::clamp(maxColours, 1, TraceMaxColours));
-  if (palettes.empty())
-    return trace.Error = transparentMessage(), trace;
+  if (palettes.empty()) {
+    trace.Error = transparentMessage();
+    return trace;
+  }
   const size_t chosen = chosenColourCount(prepared, palettes);
   TLadderResult result = traceWithinLimits(QSizeF(picture.size()), [&](const TTraceStep& step) {
     const size_t colours = std::min(chosen, size_t(step.MaxColours));
