@@ -1,6 +1,6 @@
 // The cost and the figures of tracing one picture, as a drawable of a picture that is not an SVG
 // needs it:
-//   trace-bench [--runs N] [--only silhouette|colour] (PICTURE | --noise SIDE)
+//   trace-bench [--runs N] [--only silhouette|colour] [--save PREFIX] (PICTURE | --noise SIDE)
 // Decodes PICTURE (or makes an opaque picture of random colours, SIDE x SIDE, the same every time)
 // and traces its silhouette and its colours N times each (default 5). For each prints the median
 // time, the process's peak resident memory after the runs (getrusage's maxrss, which includes the
@@ -8,13 +8,15 @@
 // apart from the other's), the number of paths, the characters of path data (the length of a
 // compact SVG-style path text of every shape, close to a drawable's pathData), how many paths are
 // longer than Android lint's warning length, the simplification step, and the fidelity figure
-// (overlap for the silhouette, mean difference per channel for the colours).
+// (overlap for the silhouette, mean difference per channel for the colours). --save writes each
+// trace drawn back at 512 px on its longer side to PREFIX-silhouette.png and PREFIX-colours.png.
 #include "vector/Trace.h"
 #include "vector/TraceFidelity.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <sys/resource.h>
@@ -31,6 +33,7 @@ struct TBenchArgs {
   int NoiseSide = 0;
   int Runs = 5;
   QString Only;
+  QString Save;
 };
 
 bool parseArgs(int argc, char** argv, TBenchArgs& args) {
@@ -42,6 +45,8 @@ bool parseArgs(int argc, char** argv, TBenchArgs& args) {
       args.NoiseSide = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--only") && hasValue)
       args.Only = QString::fromLocal8Bit(argv[++i]);
+    else if (!std::strcmp(argv[i], "--save") && hasValue)
+      args.Save = QString::fromLocal8Bit(argv[++i]);
     else if (argv[i][0] != '-')
       args.Picture = QString::fromLocal8Bit(argv[i]);
     else
@@ -67,6 +72,20 @@ double peakMegabytes() {
   return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+void save(const TVectorArt& art, const QString& prefix, const char* what) {
+  if (prefix.isEmpty() || art.IsEmpty())
+    return;
+  const double scale = 512 / std::max(art.Width, art.Height);
+  QImage image(std::max(1, qRound(art.Width * scale)), std::max(1, qRound(art.Height * scale)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.scale(scale, scale);
+  drawArt(painter, art);
+  painter.end();
+  image.save(prefix + QLatin1String(what));
+}
+
 template <class Trace>
 double medianMilliseconds(int runs, Trace trace) {
   std::vector<double> times;
@@ -88,20 +107,22 @@ void printSize(const char* what, double ms, const TTraceSize& size, const QStrin
     std::printf("  refused: %s", qPrintable(error));
 }
 
-void benchSilhouette(const QImage& picture, int runs) {
+void benchSilhouette(const QImage& picture, int runs, const QString& savePrefix) {
   TSilhouetteTrace trace;
   const double ms = medianMilliseconds(runs, [&] { trace = traceSilhouette(picture); });
   printSize("silhouette", ms, trace.Size, trace.Error);
   std::printf("  overlap %.4f (warned below %.2f)%s\n", trace.Overlap, SilhouetteOverlapLimit,
               trace.PlainRectangle ? "  plain rectangle" : "");
+  save(trace.Art, savePrefix, "-silhouette.png");
 }
 
-void benchColours(const QImage& picture, int runs) {
+void benchColours(const QImage& picture, int runs, const QString& savePrefix) {
   TColourTrace trace;
   const double ms = medianMilliseconds(runs, [&] { trace = traceColours(picture); });
   printSize("colours", ms, trace.Size, trace.Error);
   std::printf("  difference %.2f (warned above %.0f)  colours %zu\n", trace.Difference, ColourDifferenceLimit,
               trace.Colours.size());
+  save(trace.Art, savePrefix, "-colours.png");
 }
 
 }  // namespace
@@ -112,7 +133,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   TBenchArgs args;
   if (!parseArgs(argc, argv, args)) {
-    std::fprintf(stderr, "usage: trace-bench [--runs N] [--only silhouette|colour] (PICTURE | --noise SIDE)\n");
+    std::fprintf(stderr,
+                 "usage: trace-bench [--runs N] [--only silhouette|colour] [--save PREFIX] (PICTURE | --noise SIDE)\n");
     return 2;
   }
   QImageReader::setAllocationLimit(0);
@@ -125,8 +147,8 @@ int main(int argc, char** argv) {
               args.NoiseSide > 0 ? "noise" : qPrintable(args.Picture), picture.width(), picture.height(), args.Runs,
               peakMegabytes());
   if (args.Only.isEmpty() || args.Only == QLatin1String("silhouette"))
-    benchSilhouette(picture, args.Runs);
+    benchSilhouette(picture, args.Runs, args.Save);
   if (args.Only.isEmpty() || args.Only == QLatin1String("colour"))
-    benchColours(picture, args.Runs);
+    benchColours(picture, args.Runs, args.Save);
   return 0;
 }
