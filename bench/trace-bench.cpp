@@ -2,10 +2,10 @@
 // needs it:
 //   trace-bench [--runs N] [--only silhouette|colour] [--save PREFIX] (PICTURE | --noise SIDE)
 // Decodes PICTURE (or makes an opaque picture of random colours, SIDE x SIDE, the same every time)
-// and traces its silhouette and its colours N times each (default 5). For each prints the median
-// time, the process's peak resident memory after the runs (getrusage's maxrss, which includes the
-// decoded picture: the peak before tracing is printed first, and --only keeps one trace's peak
-// apart from the other's), the number of paths, the characters of path data (the length of a
+// and traces its silhouette and its colours N times each (default 5). Prints the resident memory
+// and the peak before tracing (the decoded picture), then for each trace the median time, the
+// process's peak resident memory after its runs (getrusage's maxrss: --only keeps one trace's
+// peak apart from the other's), the number of paths, the characters of path data (the length of a
 // compact SVG-style path text of every shape, close to a drawable's pathData), how many paths are
 // longer than Android lint's warning length, the simplification step, and the fidelity figure
 // (overlap for the silhouette, mean difference per channel for the colours). --save writes each
@@ -14,12 +14,14 @@
 #include "vector/TraceFidelity.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +88,15 @@ void save(const TVectorArt& art, const QString& prefix, const char* what) {
   image.save(prefix + QLatin1String(what));
 }
 
+// The resident memory now (Linux's /proc; 0 where there is none), to set the peaks against.
+double residentMegabytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly))
+    return 0;
+  const QList<QByteArray> pages = statm.readAll().split(' ');
+  return pages.size() > 1 ? pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 template <class Trace>
 double medianMilliseconds(int runs, Trace trace) {
   std::vector<double> times;
@@ -138,14 +149,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   QImageReader::setAllocationLimit(0);
-  const QImage picture = args.NoiseSide > 0 ? noisePicture(args.NoiseSide) : QImage(args.Picture);
+  // Premultiplied, as the program's decoded pictures are.
+  const QImage picture = (args.NoiseSide > 0 ? noisePicture(args.NoiseSide) : QImage(args.Picture))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (picture.isNull()) {
     std::fprintf(stderr, "cannot read %s\n", qPrintable(args.Picture));
     return 2;
   }
-  std::printf("%s: %d x %d, %d runs, peak before tracing %.1f MB\n",
+  std::printf("%s: %d x %d, %d runs, before tracing: resident %.1f MB, peak %.1f MB\n",
               args.NoiseSide > 0 ? "noise" : qPrintable(args.Picture), picture.width(), picture.height(), args.Runs,
-              peakMegabytes());
+              residentMegabytes(), peakMegabytes());
   if (args.Only.isEmpty() || args.Only == QLatin1String("silhouette"))
     benchSilhouette(picture, args.Runs, args.Save);
   if (args.Only.isEmpty() || args.Only == QLatin1String("colour"))
