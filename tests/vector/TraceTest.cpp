@@ -122,26 +122,32 @@ TEST(TraceSilhouette, TakesTheInkFromTheAlphaOrElseFromTheDarkParts) {
   const QImage greyDisc = discPicture({400, 400}, disc, QColor(60, 60, 60), QColor(200, 200, 200))
                               .convertToFormat(QImage::Format_Grayscale8);
   const QImage opaqueAlmost = discPicture({400, 400}, disc, QColor(0, 0, 0, 200), QColor(255, 255, 255, 200));
+  QImage twoTones = drawnPicture({400, 400}, [](QPainter&) {}, QColor(200, 200, 200));
+  QPainter(&twoTones).fillRect(100, 100, 200, 200, QColor(40, 40, 40));  // no antialiasing: two tones only
   const struct {
     const char* what;
     QImage picture;
     bool fromAlpha;
     bool discIsInk;
+    int threshold;  // -1: not asked
   } cases[] = {
-      {"a black disc on white", discPicture({400, 400}, disc, Qt::black, Qt::white), false, true},
-      {"a white disc on transparency", discPicture({400, 400}, disc, Qt::white), true, true},
+      {"a black disc on white", discPicture({400, 400}, disc, Qt::black, Qt::white), false, true, -1},
+      {"a white disc on transparency", discPicture({400, 400}, disc, Qt::white), true, true, -1},
       {"a half-transparent white disc on transparency", discPicture({400, 400}, disc, QColor(255, 255, 255, 140)), true,
-       true},
+       true, -1},
       {"a white disc on black: the background is the ink", discPicture({400, 400}, disc, Qt::white, Qt::black), false,
-       false},
-      {"a grey picture without alpha", greyDisc, false, true},
-      {"no pixel below half opaque: the luminance", opaqueAlmost, false, true},
+       false, -1},
+      {"a grey picture without alpha", greyDisc, false, true, -1},
+      {"no pixel below half opaque: the luminance", opaqueAlmost, false, true, -1},
+      {"two flat tones split halfway between them", twoTones, false, true, (40 + 199) / 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const TSilhouetteTrace trace = traceSilhouette(c.picture);
     ASSERT_EQ(trace.Error, QString());
     EXPECT_EQ(trace.FromAlpha, c.fromAlpha);
+    if (c.threshold >= 0)
+      EXPECT_EQ(trace.Threshold, c.threshold);
     const QImage image = rendered(trace.Art);
     EXPECT_EQ(alphaAt(image, {200, 200}), c.discIsInk ? 255 : 0) << "the disc";
     EXPECT_EQ(alphaAt(image, {30, 30}), c.discIsInk ? 0 : 255) << "beside it";
@@ -305,16 +311,40 @@ TEST(TraceLimits, ManySpecksAreDroppedBySimplifying) {
   EXPECT_GT(trace.Overlap, 0.98);
 }
 
-TEST(TraceLimits, NoiseIsRefusedInBoundedTime) {
-  const THangGuard guard("tracing noise", std::chrono::seconds(60));
+// Refused, and why: past the limits even simplified; past them as traced with nothing left once
+// simplified; too fine to trace at full size with nothing left once simplified.
+TEST(TraceLimits, APictureTooDetailedIsRefusedInBoundedTime) {
+  const THangGuard guard("tracing detailed pictures", std::chrono::seconds(60));
   const QImage noise = noisePicture(1024, 1);
-  const TSilhouetteTrace silhouette = traceSilhouette(noise);
-  EXPECT_TRUE(silhouette.Error.startsWith(QStringLiteral("The picture is too detailed to trace: even simplified it makes ")))
-      << qPrintable(silhouette.Error);
-  EXPECT_TRUE(silhouette.Art.IsEmpty());
-  EXPECT_GT(silhouette.Size.PathChars, TraceMaxPathChars) << "the figures of the last try";
+  const QImage specks = drawnPicture(
+      {1024, 1024},
+      [](QPainter& p) {
+        for (int i = 0; i < 20; ++i)
+          for (int j = 0; j < 20; ++j)
+            p.fillRect(20 + 50 * i, 20 + 50 * j, 3, 3, Qt::black);
+      },
+      Qt::white);
+  QImage screen(1024, 1024, QImage::Format_RGB32);  // one black pixel in every 2 x 2
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1024; ++x)
+      screen.setPixel(x, y, x % 2 == 0 && y % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  const QString why = QStringLiteral("The picture is too detailed to trace: ");
+  const struct {
+    const char* what;
+    QImage picture;
+    QString start, end;
+  } cases[] = {
+      {"noise", noise, why + "even simplified it makes ", "characters)"},
+      {"only specks", specks, why + "it makes 400 paths with ", "and simplifying it leaves no shape"},
+      {"a screen of single pixels", screen, why + "simplifying it leaves no shape", ""},
+  };
+  for (const auto& c : cases) {
+    const TSilhouetteTrace trace = traceSilhouette(c.picture);
+    EXPECT_TRUE(trace.Error.startsWith(c.start) && trace.Error.endsWith(c.end)) << c.what << ": " << qPrintable(trace.Error);
+    EXPECT_TRUE(trace.Art.IsEmpty()) << c.what;
+  }
   const TColourTrace colours = traceColours(noise);
-  EXPECT_TRUE(colours.Error.startsWith(QStringLiteral("The picture is too detailed to trace")))
-      << qPrintable(colours.Error);
+  EXPECT_TRUE(colours.Error.startsWith(why + "even simplified it makes ")) << qPrintable(colours.Error);
+  EXPECT_GT(colours.Size.PathChars, TraceMaxPathChars) << "the figures of the last try";
   EXPECT_TRUE(colours.Art.IsEmpty());
 }
