@@ -62,13 +62,20 @@ QString tooSmallMessage() {
   return QStringLiteral("The selection's shapes are too small to trace");
 }
 
-QString tooDetailedMessage(const TTraceSize& size) {
-  return QStringLiteral("The picture is too detailed to trace: even simplified it makes %1 paths with %2 characters "
-                        "of path data (at most %3 paths and %4 characters)")
-      .arg(size.Paths)
-      .arg(size.PathChars)
-      .arg(TraceMaxPaths)
-      .arg(TraceMaxPathChars);
+// Why a picture that gave shapes found no trace within the limits: the figures of the last step
+// that gave shapes (none: every step that was traced gave none).
+QString tooDetailedMessage(const TTraceSize* last) {
+  const QString why = QStringLiteral("The picture is too detailed to trace: ");
+  if (!last)
+    return why + QStringLiteral("simplifying it leaves no shape");
+  const QString figures = QStringLiteral("%1 paths with %2 characters of path data (at most %3 paths and %4 characters)")
+                              .arg(last->Paths)
+                              .arg(last->PathChars)
+                              .arg(TraceMaxPaths)
+                              .arg(TraceMaxPathChars);
+  if (last->Simplified == 0)
+    return why + QStringLiteral("it makes %1, and simplifying it leaves no shape").arg(figures);
+  return why + QStringLiteral("even simplified it makes %1").arg(figures);
 }
 
 // The picture as non-premultiplied ARGB32, reduced smoothly to `side` on its longer side when it
@@ -135,7 +142,8 @@ bool traceLayers(const std::vector<TLayer>& layers, const TTraceParams& params, 
 // Traces the layers each step makes, from the first step on, until a trace fits the limits.
 template <class LayersAt>
 TLadderResult traceWithinLimits(QSizeF artSize, LayersAt layersAt) {
-  TTraceSize last;
+  TTraceSize last;  // of the last step that gave shapes
+  bool anyShapes = false;
   for (int step = 0; step < TraceStepCount; ++step) {
     const std::vector<TLayer> layers = layersAt(TraceSteps[step]);
     if (step + 1 < TraceStepCount && edgesOf(layers) > StepEdgeBudget)
@@ -144,15 +152,16 @@ TLadderResult traceWithinLimits(QSizeF artSize, LayersAt layersAt) {
     std::vector<QColor> colours;
     if (!traceLayers(layers, TraceSteps[step].Params, art, colours))
       return {{}, {}, {}, outOfMemoryMessage()};
-    last = sizeAt(art, step);
     if (art.IsEmpty() && step == 0)
-      return {{}, {}, last, tooSmallMessage()};
+      return {{}, {}, {}, tooSmallMessage()};
     if (art.IsEmpty())
-      continue;  // simplified away: the next steps only drop more
+      continue;  // simplified away
+    last = sizeAt(art, step);
+    anyShapes = true;
     if (fits(last))
       return {std::move(art), std::move(colours), last, {}};
   }
-  return {{}, {}, last, tooDetailedMessage(last)};
+  return {{}, {}, last, tooDetailedMessage(anyShapes ? &last : nullptr)};
 }
 
 }  // namespace
@@ -181,17 +190,18 @@ int luminanceOf(QRgb p) {
   return (54 * qRed(p) + 183 * qGreen(p) + 19 * qBlue(p) + 128) >> 8;
 }
 
-// Otsu's threshold of a luminance histogram (the dark class at or below it), or mid-grey when the
-// two classes' means are closer than SilhouetteMinContrast.
+// Otsu's threshold of a luminance histogram (the dark class at or below it): the middle of the
+// thresholds that split the classes best (a picture of two flat tones is split halfway between
+// them, not just above the dark one), or mid-grey when the two classes' means are closer than
+// SilhouetteMinContrast.
 int otsuThreshold(const std::array<qint64, 256>& histogram) {
   const qint64 total = std::accumulate(histogram.begin(), histogram.end(), qint64(0));
   double sumAll = 0;
   for (int i = 0; i < 256; ++i)
     sumAll += double(i) * double(histogram[size_t(i)]);
-  double best = -1, sumDark = 0;
+  double best = 0, sumDark = 0, contrast = 0;
   qint64 dark = 0;
-  int threshold = 127;
-  double contrast = 0;
+  int first = 127, last = 127;
   for (int t = 0; t < 255; ++t) {
     dark += histogram[size_t(t)];
     sumDark += double(t) * double(histogram[size_t(t)]);
@@ -200,13 +210,15 @@ int otsuThreshold(const std::array<qint64, 256>& histogram) {
       continue;
     const double meanDark = sumDark / double(dark), meanLight = (sumAll - sumDark) / double(light);
     const double between = double(dark) * double(light) * (meanLight - meanDark) * (meanLight - meanDark);
-    if (between > best) {
+    if (between > best * (1 + 1e-12)) {
       best = between;
-      threshold = t;
+      first = last = t;
       contrast = meanLight - meanDark;
+    } else if (between >= best * (1 - 1e-12)) {
+      last = t;
     }
   }
-  return contrast >= SilhouetteMinContrast ? threshold : 127;
+  return contrast >= SilhouetteMinContrast ? (first + last) / 2 : 127;
 }
 
 TInkRule inkRuleOf(const QImage& prepared) {
