@@ -348,3 +348,27 @@ TEST(TraceLimits, APictureTooDetailedIsRefusedInBoundedTime) {
   EXPECT_GT(colours.Size.PathChars, TraceMaxPathChars) << "the figures of the last try";
   EXPECT_TRUE(colours.Art.IsEmpty());
 }
+
+// Small pictures of random pixels, sizes and transparency: every trace ends with shapes or with a
+// reason, and its figure is a number in range.
+TEST(TraceRobustness, RandomSmallPicturesGiveShapesOrAReason) {
+  const THangGuard guard("tracing random pictures", std::chrono::seconds(120));
+  QRandomGenerator random(38);
+  for (int i = 0; i < 300; ++i) {
+    const int w = 1 + int(random.bounded(40)), h = 1 + int(random.bounded(40));
+    QImage picture(w, h, QImage::Format_ARGB32);
+    const quint32 alphaMask = random.bounded(3) == 0 ? 0xffffffffu : 0x00ffffffu;  // some with alpha
+    const int tones = 1 + int(random.bounded(4));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        picture.setPixel(x, y, (random.generate() % quint32(tones) * 0x55555555u & alphaMask) | ~alphaMask);
+    const TSilhouetteTrace silhouette = traceSilhouette(picture);
+    EXPECT_NE(silhouette.Error.isEmpty(), silhouette.Art.IsEmpty()) << i << ": " << qPrintable(silhouette.Error);
+    if (silhouette.Error.isEmpty())
+      EXPECT_TRUE(silhouette.Overlap >= 0 && silhouette.Overlap <= 1) << i;
+    const TColourTrace colours = traceColours(picture);
+    EXPECT_NE(colours.Error.isEmpty(), colours.Art.IsEmpty()) << i << ": " << qPrintable(colours.Error);
+    if (colours.Error.isEmpty())
+      EXPECT_TRUE(colours.Difference >= 0 && colours.Difference <= 255) << i;
+  }
+}
