@@ -29,7 +29,9 @@
 //
 // A trace larger than TraceMaxPaths shapes or TraceMaxPathChars characters of path data is made
 // again simplified (small specks dropped, smoother corners, looser curves, then fewer colours and
-// a coarser picture) until it fits; a picture that does not fit even then is refused (Error).
+// a coarser picture) until it fits; a picture that does not fit even then, or of which simplifying
+// leaves nothing, is refused (Error), as is one whose every shape is a speck of potrace's turd size
+// (2 pixels of a 1024 px picture, less in a smaller one) as traced first.
 
 // Pictures are reduced to this many pixels on their longer side before tracing.
 constexpr int TraceMaxSide = 1024;
