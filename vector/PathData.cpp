@@ -359,9 +359,10 @@ bool TPathScanner::Scan() {
   while (!AtEnd()) {
     const QChar letter = Current();
     if (!isCommandLetter(letter)) {
+      const int start = FPos;
       double ignored = 0;
       ReadNumber(ignored);  // names what stands there
-      return FProblem.isEmpty() ? Fail(QStringLiteral("a number before any command"), FPos) : false;
+      return FProblem.isEmpty() ? Fail(QStringLiteral("a number before any command"), start) : false;
     }
     if (FCommands.empty() && letter != QLatin1Char('M') && letter != QLatin1Char('m'))
       return Fail(QStringLiteral("the path data does not begin with a move (M or m)"), FPos);
