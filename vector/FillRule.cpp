@@ -141,22 +141,6 @@ int depthOf(const std::vector<QPolygonF>& rings, size_t i) {
   return depth;
 }
 
-QPainterPath reversed(const QPainterPath& subpath) {
-  QPainterPath result;
-  const int last = subpath.elementCount() - 1;
-  result.moveTo(subpath.elementAt(last));
-  for (int i = last; i > 0;) {
-    if (i >= 3 && subpath.elementAt(i - 2).isCurveTo()) {
-      result.cubicTo(subpath.elementAt(i - 1), subpath.elementAt(i - 2), subpath.elementAt(i - 3));
-      i -= 3;
-    } else {
-      result.lineTo(subpath.elementAt(i - 1));
-      --i;
-    }
-  }
-  return result;
-}
-
 // The subpaths turned by their depth (even: positive area, odd: negative), those without area left out.
 QPainterPath orientedByDepth(const std::vector<QPainterPath>& subpaths, const std::vector<QPolygonF>& rings) {
   QPainterPath result;
@@ -166,7 +150,7 @@ QPainterPath orientedByDepth(const std::vector<QPainterPath>& subpaths, const st
     if (rings[i].size() < 3 || area == 0)
       continue;
     const bool wantPositive = depthOf(rings, i) % 2 == 0;
-    result.addPath((area > 0) == wantPositive ? subpaths[i] : reversed(subpaths[i]));
+    result.addPath((area > 0) == wantPositive ? subpaths[i] : subpaths[i].toReversed());
   }
   return result;
 }
