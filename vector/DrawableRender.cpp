@@ -87,7 +87,9 @@ bool TTreeReader::ReadElement(TNode& node, int depth) {
 
 bool TTreeReader::Read(TNode& root) {
   if (!FXml.readNextStartElement()) {
-    FError = QStringLiteral("the file holds no element");
+    FError = FXml.hasError() && FXml.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                 ? QStringLiteral("the XML is not well formed (%1)").arg(FXml.errorString())
+                 : QStringLiteral("the file holds no element");
     return false;
   }
   if (ReadElement(root, 1)) {
