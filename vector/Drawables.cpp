@@ -108,6 +108,7 @@ struct TDrawnShape {
   QString PathData;
   bool EvenOdd = false;
   TVectorPaint Paint;
+  QString Problem;  // why the shape cannot be written
 };
 
 struct TDrawnVector {
@@ -201,7 +202,12 @@ TDrawnShape drawnShape(const TVectorShape& shape, QPainterPath outline, const QT
   if (solidNonZero) {
     if (drawn.Paint.Kind != TVectorPaint::TKind::Solid)
       drawn.Paint = solidPaint(meanColourOf(drawn.Paint.Stops));
-    outline = nonZeroEquivalent(outline);
+    const std::optional<QPainterPath> nonZero = nonZeroEquivalent(outline);
+    if (!nonZero) {
+      drawn.Problem = QStringLiteral("a shape crosses itself too often to be written without the even-odd rule");
+      return drawn;
+    }
+    outline = *nonZero;
   }
   drawn.EvenOdd = outline.fillRule() == Qt::OddEvenFill;
   drawn.PathData = pathDataOf(outline, QTransform(), pathDecimals());
@@ -226,6 +232,8 @@ QString placeShapes(const TArtPart& part, const TPlacement& placement, bool soli
     if (!reach.contains(bounds))
       return QStringLiteral("a shape reaches too far beyond the picture");
     TDrawnShape written = drawnShape(shape, outline, transform, solidNonZero);
+    if (!written.Problem.isEmpty())
+      return written.Problem;
     if (!showsNothing(written.Paint) && !written.PathData.isEmpty())
       drawn.Shapes.push_back(std::move(written));
   }
@@ -397,7 +405,7 @@ const TArtPart& partOf(TDrawableKind kind, const TDrawableSources& sources) {
 TBuilt backgroundColour(const QColor& color) {
   TDrawnVector drawn;
   drawn.Canvas = QSizeF(AdaptiveCanvas, AdaptiveCanvas);
-  drawn.Shapes.push_back({rectangleData(QRectF(QPointF(), drawn.Canvas)), false, solidPaint(color)});
+  drawn.Shapes.push_back({rectangleData(QRectF(QPointF(), drawn.Canvas)), false, solidPaint(color), QString()});
   TDrawableWriter writer;
   writer.Vector(drawn, true);
   return {writer.Finish(), QString()};

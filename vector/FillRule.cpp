@@ -11,9 +11,10 @@ namespace {
 // Curves are flattened for the tests below (and for a rebuilt region) on this finer grid, so the
 // lines stay within 1/32 unit of the curves.
 const double FlattenScale = 16;
-// Past this many pairs of edges compared, the subpaths are taken as crossing: the rebuilt region is
-// right either way, and no picture makes the comparison run for long.
+// Past this many pairs of edges compared, or this many meetings of edges, an outline is too
+// intricate: rebuilding its region would take long (its time grows with the crossings).
 const qint64 EdgePairBudget = 20'000'000;
+const qint64 MeetingLimit = 20'000;
 
 std::vector<QPainterPath> subpathsOf(const QPainterPath& path) {
   std::vector<QPainterPath> subpaths;
@@ -102,33 +103,32 @@ std::vector<TEdge> edgesOf(const std::vector<QPolygonF>& rings) {
   return edges;
 }
 
-// True when an edge of a ring crosses or touches another edge that is not its neighbour: a sweep
-// along x compares only the edges whose boxes overlap.
-bool anyEdgesMeet(const std::vector<QPolygonF>& rings) {
+// How many pairs of edges that are not neighbours cross or touch, up to `limit` (and `limit` when
+// the comparisons pass their budget): a sweep along x compares only edges whose boxes overlap.
+qint64 meetingsOf(const std::vector<QPolygonF>& rings, qint64 limit) {
   const std::vector<TEdge> edges = edgesOf(rings);
   std::vector<const TEdge*> active;
-  qint64 compared = 0;
+  qint64 compared = 0, meetings = 0;
   for (const TEdge& e : edges) {
     std::erase_if(active, [&](const TEdge* a) { return a->MaxX < e.MinX; });
     for (const TEdge* a : active) {
       if (++compared > EdgePairBudget)
-        return true;
-      if (a->MaxY >= e.MinY && e.MaxY >= a->MinY && !neighbours(*a, e) && segmentsMeet(*a, e))
-        return true;
+        return limit;
+      if (a->MaxY >= e.MinY && e.MaxY >= a->MinY && !neighbours(*a, e) && segmentsMeet(*a, e) && ++meetings >= limit)
+        return limit;
     }
     active.push_back(&e);
   }
-  return false;
+  return meetings;
 }
 
 // How many other rings hold ring i: a vote of three of its edges' midpoints, so that a point
 // lying on another ring's edge does not decide alone.
-int depthOf(const std::vector<QPolygonF>& rings, size_t i) {
+int depthOf(const std::vector<QPolygonF>& rings, const std::vector<QRectF>& boxes, size_t i) {
   const QPolygonF& ring = rings[i];
-  const QRectF box = ring.boundingRect();
   int depth = 0;
   for (size_t j = 0; j < rings.size(); ++j) {
-    if (j == i || !rings[j].boundingRect().contains(box))
+    if (j == i || !boxes[j].contains(boxes[i]))
       continue;
     int votes = 0;
     for (int k = 0; k < 3; ++k) {
@@ -143,13 +143,16 @@ int depthOf(const std::vector<QPolygonF>& rings, size_t i) {
 
 // The subpaths turned by their depth (even: positive area, odd: negative), those without area left out.
 QPainterPath orientedByDepth(const std::vector<QPainterPath>& subpaths, const std::vector<QPolygonF>& rings) {
+  std::vector<QRectF> boxes;
+  for (const QPolygonF& ring : rings)
+    boxes.push_back(ring.boundingRect());
   QPainterPath result;
   result.setFillRule(Qt::WindingFill);
   for (size_t i = 0; i < subpaths.size(); ++i) {
     const double area = signedArea(rings[i]);
     if (rings[i].size() < 3 || area == 0)
       continue;
-    const bool wantPositive = depthOf(rings, i) % 2 == 0;
+    const bool wantPositive = depthOf(rings, boxes, i) % 2 == 0;
     result.addPath((area > 0) == wantPositive ? subpaths[i] : subpaths[i].toReversed());
   }
   return result;
@@ -170,12 +173,15 @@ QPainterPath rebuiltRegion(const QPainterPath& path) {
 
 }  // namespace
 
-QPainterPath nonZeroEquivalent(const QPainterPath& path) {
+std::optional<QPainterPath> nonZeroEquivalent(const QPainterPath& path) {
   if (path.fillRule() == Qt::WindingFill)
     return path;
   std::vector<QPainterPath> subpaths = subpathsOf(path);
   std::vector<QPolygonF> rings = ringsOf(subpaths);
-  if (anyEdgesMeet(rings)) {
+  const qint64 meetings = meetingsOf(rings, MeetingLimit);
+  if (meetings >= MeetingLimit)
+    return std::nullopt;
+  if (meetings > 0) {
     QPainterPath evenOdd = path;
     evenOdd.setFillRule(Qt::OddEvenFill);
     subpaths = subpathsOf(rebuiltRegion(evenOdd));

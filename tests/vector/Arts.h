@@ -4,6 +4,7 @@
 #include "vector/VectorArt.h"
 
 #include <QPainterPath>
+#include <cmath>
 
 // A shape of one solid colour.
 inline TVectorShape solidShape(const QPainterPath& outline, const QColor& color, double opacity = 1) {
@@ -62,4 +63,19 @@ inline TVectorArt gradientDiskArt() {
   disk.Paint.Stops = {{0, QColor(255, 0, 0)}, {1, QColor(0, 0, 255, 128)}};
   art.Shapes.push_back(disk);
   return art;
+}
+
+// A star of `points` points (an odd number) on a circle of radius 90 round (100, 100), each line
+// going almost halfway round: the outline crosses itself about points x points / 2 times. Under the
+// even-odd rule its centre is empty.
+inline QPainterPath starPath(int points) {
+  QPainterPath path;
+  for (int i = 0; i < points; ++i) {
+    const double angle = i * 2 * M_PI * (points / 2) / points;
+    const QPointF p(100 + 90 * std::cos(angle), 100 + 90 * std::sin(angle));
+    i == 0 ? path.moveTo(p) : path.lineTo(p);
+  }
+  path.closeSubpath();
+  path.setFillRule(Qt::OddEvenFill);
+  return path;
 }

@@ -102,6 +102,9 @@ TEST(Drawables, ADrawableThatCannotBeMadeSaysWhyAndNamesItself) {
     disk.addEllipse(QPointF(7.77 + (i % 63) * 15.73, 7.77 + (i / 63) * 15.31), 6.123, 6.321);
     many.Shapes.push_back(solidShape(disk, QColor(i % 256, 0, 0)));
   }
+  TVectorArt star;
+  star.Width = star.Height = 200;
+  star.Shapes.push_back(solidShape(starPath(2001), Qt::red));
   const struct {
     const char* what;
     TDrawableKind kind;
@@ -120,6 +123,9 @@ TEST(Drawables, ADrawableThatCannotBeMadeSaysWhyAndNamesItself) {
        "The dark splash (before Android 12) cannot be made: the selection is not inside the picture"},
       {"a shape reaching absurdly far", TDrawableKind::SplashV31Dark, sourcesOf(far, {0, 0, 100, 100}),
        "The dark Android 12 splash icon cannot be made: a shape reaches too far beyond the picture"},
+      {"an even-odd shape too intricate for the non-zero rule", TDrawableKind::Splash, sourcesOf(star, {0, 0, 200, 200}),
+       "The splash (before Android 12) cannot be made: a shape crosses itself too often to be written without the "
+       "even-odd rule"},
       {"too large", TDrawableKind::AdaptiveMonochrome, sourcesOf(many, {0, 0, 1000, 1000}),
        "The adaptive icon monochrome layer cannot be made: the file would be too large ("},
   };

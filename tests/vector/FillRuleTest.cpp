@@ -35,17 +35,6 @@ int curvesIn(const QPainterPath& path) {
   return count;
 }
 
-QPainterPath pentagram() {
-  QPainterPath path;
-  for (int i = 0; i < 5; ++i) {
-    const double angle = -M_PI / 2 + i * 4 * M_PI / 5;
-    const QPointF p(100 + 90 * std::cos(angle), 100 + 90 * std::sin(angle));
-    i == 0 ? path.moveTo(p) : path.lineTo(p);
-  }
-  path.closeSubpath();
-  return path;
-}
-
 QPainterPath nestedSquares() {  // 40 squares, each inside the previous: alternate bands
   QPainterPath path;
   for (int i = 0; i < 40; ++i)
@@ -83,7 +72,7 @@ TEST(FillRule, TheNonZeroEquivalentFillsWhatEvenOddFills) {
       {"a ring in the hole of a ring", ringInRing(), true},
       {"forty nested squares", nestedSquares(), true},
       {"two crossing disks (the lens is a hole)", twoDisks, false},
-      {"a pentagram crossing itself (the centre is a hole)", pentagram(), false},
+      {"a pentagram crossing itself (the centre is a hole)", starPath(5), false},
       {"a ring with a subpath without area", withLine(ringPath({100, 100}, 80, 40)), true},
   };
   for (const auto& c : cases) {
@@ -91,7 +80,7 @@ TEST(FillRule, TheNonZeroEquivalentFillsWhatEvenOddFills) {
     evenOdd.setFillRule(Qt::OddEvenFill);
     QPainterPath naive = evenOdd;
     naive.setFillRule(Qt::WindingFill);
-    const QPainterPath converted = nonZeroEquivalent(evenOdd);
+    const QPainterPath converted = nonZeroEquivalent(evenOdd).value_or(QPainterPath());
     EXPECT_EQ(converted.fillRule(), Qt::WindingFill) << c.what;
     const QImage expected = filled(evenOdd);
     ASSERT_GT(differingPixels(expected, filled(naive)), 400) << c.what << ": the fixture shows the fault";
@@ -105,4 +94,18 @@ TEST(FillRule, ANonZeroOutlineComesBackUnchanged) {
   QPainterPath path = ringPath({100, 100}, 80, 40);
   path.setFillRule(Qt::WindingFill);
   EXPECT_EQ(nonZeroEquivalent(path), path);
+}
+
+// A star of 2001 points that goes round a thousand times crosses itself about two million times:
+// it is refused at once, where rebuilding its region ran for more than five minutes. A star of 151
+// points (about 11000 crossings) is still rebuilt.
+TEST(FillRule, AnOutlineThatCrossesItselfTooOftenIsRefused) {
+  EXPECT_FALSE(nonZeroEquivalent(starPath(2001)).has_value());
+  const std::optional<QPainterPath> rebuilt = nonZeroEquivalent(starPath(151));
+  ASSERT_TRUE(rebuilt.has_value());
+  QPainterPath naive = starPath(151);
+  naive.setFillRule(Qt::WindingFill);
+  const int naiveDifference = differingPixels(filled(starPath(151)), filled(naive));
+  // The pixels that differ are those whose centres lie within 1/100 unit of an edge.
+  EXPECT_LE(differingPixels(filled(starPath(151)), filled(*rebuilt)), naiveDifference / 10) << naiveDifference;
 }
