@@ -223,6 +223,7 @@ QString placeShapes(const TArtPart& part, const TPlacement& placement, bool soli
   const QRectF reach = canvas.adjusted(-FarthestReach, -FarthestReach, FarthestReach, FarthestReach);
   drawn.Canvas = placement.Canvas;
   drawn.ClipData = rectangleData(shown);
+  qsizetype pathBytes = 0;  // stops early a file that would be far too large
   for (const TVectorShape& shape : part.Art.Shapes) {
     QPainterPath outline = transform.map(shape.Outline);
     outline.setFillRule(shape.Outline.fillRule());
@@ -234,8 +235,12 @@ QString placeShapes(const TArtPart& part, const TPlacement& placement, bool soli
     TDrawnShape written = drawnShape(shape, outline, transform, solidNonZero);
     if (!written.Problem.isEmpty())
       return written.Problem;
-    if (!showsNothing(written.Paint) && !written.PathData.isEmpty())
-      drawn.Shapes.push_back(std::move(written));
+    if (showsNothing(written.Paint) || written.PathData.isEmpty())
+      continue;
+    pathBytes += written.PathData.size();
+    if (pathBytes > DrawableByteLimit)
+      return QStringLiteral("the file would be too large (more than %1 KB)").arg(DrawableByteLimit / 1024);
+    drawn.Shapes.push_back(std::move(written));
   }
   return QString();
 }

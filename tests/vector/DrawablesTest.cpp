@@ -95,13 +95,16 @@ TEST(Drawables, ADrawableThatCannotBeMadeSaysWhyAndNamesItself) {
   const TVectorArt art = filledArt(100, 100);
   TVectorArt far = art;
   far.Shapes.push_back(solidShape(rectPath(QRectF(0, 0, 1e12, 10)), Qt::green));
-  TVectorArt many;  // 4000 small disks: more than 256 KB of path data
-  many.Width = many.Height = 1000;
-  for (int i = 0; i < 4000; ++i) {
-    QPainterPath disk;
-    disk.addEllipse(QPointF(7.77 + (i % 63) * 15.73, 7.77 + (i / 63) * 15.31), 6.123, 6.321);
-    many.Shapes.push_back(solidShape(disk, QColor(i % 256, 0, 0)));
-  }
+  const auto disks = [](int count) {  // small disks, each about 100 bytes of path data
+    TVectorArt many;
+    many.Width = many.Height = 1000;
+    for (int i = 0; i < count; ++i) {
+      QPainterPath disk;
+      disk.addEllipse(QPointF(7.77 + (i % 63) * 15.73, 7.77 + (i / 63) * 15.31), 6.123, 6.321);
+      many.Shapes.push_back(solidShape(disk, QColor(i % 256, 0, 0)));
+    }
+    return many;
+  };
   TVectorArt star;
   star.Width = star.Height = 200;
   star.Shapes.push_back(solidShape(starPath(2001), Qt::red));
@@ -126,8 +129,10 @@ TEST(Drawables, ADrawableThatCannotBeMadeSaysWhyAndNamesItself) {
       {"an even-odd shape too intricate for the non-zero rule", TDrawableKind::Splash, sourcesOf(star, {0, 0, 200, 200}),
        "The splash (before Android 12) cannot be made: a shape crosses itself too often to be written without the "
        "even-odd rule"},
-      {"too large", TDrawableKind::AdaptiveMonochrome, sourcesOf(many, {0, 0, 1000, 1000}),
-       "The adaptive icon monochrome layer cannot be made: the file would be too large ("},
+      {"too large in path data alone", TDrawableKind::AdaptiveMonochrome, sourcesOf(disks(4000), {0, 0, 1000, 1000}),
+       "The adaptive icon monochrome layer cannot be made: the file would be too large (more than 256 KB)"},
+      {"too large with the XML round the paths", TDrawableKind::AdaptiveForeground, sourcesOf(disks(2000), {0, 0, 1000, 1000}),
+       "The adaptive icon foreground cannot be made: the file would be too large (399 KB, at most 256 KB)"},
   };
   for (const auto& c : cases) {
     const TDrawableText text = drawableXml(c.kind, c.sources);
