@@ -1,5 +1,6 @@
 #include "vector/DrawableRender.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,4 +113,33 @@ TEST(DrawableRender, DrawsFillRulesAlphaClipsAndCentredItems) {
   for (const QPoint& p : {QPoint(19, 100), QPoint(80, 100), QPoint(50, 84), QPoint(50, 115)})
     EXPECT_EQ(screen.Image.pixelColor(p), QColor(Qt::green)) << p.x() << ", " << p.y();
   EXPECT_FALSE(renderDrawable(splash, QSize(100, 200), 0).Error.isEmpty()) << "a layer-list needs its density";
+}
+
+// Damaged files (bytes changed, cut or repeated at random) give an image or the reason, never both,
+// and never bring the renderer down.
+TEST(DrawableRender, DamagedFilesGiveAnImageOrTheReason) {
+  const QByteArray good = vectorWith(
+      "<group><clip-path android:pathData=\"M0 0H8V8H0z\"/><path android:fillType=\"evenOdd\" "
+      "android:pathData=\"M1 1H9V9H1zM3 3c1 0 2 1 2 2 0 1-1 2-2 2z\"><aapt:attr name=\"android:fillColor\"><gradient "
+      "android:type=\"radial\" android:centerX=\"5\" android:centerY=\"5\" android:gradientRadius=\"4\"><item "
+      "android:offset=\"0\" android:color=\"#FF0000\"/><item android:offset=\"1\" android:color=\"#0000FF\"/>"
+      "</gradient></aapt:attr></path></group>");
+  ASSERT_EQ(renderDrawable(good, QSize(16, 16), 1).Error, QString());
+  QRandomGenerator random(7);
+  int images = 0;
+  for (int round = 0; round < 3000; ++round) {
+    QByteArray bytes = good;
+    for (int change = 0; change < 1 + round % 3; ++change) {
+      const int at = random.bounded(int(bytes.size()));
+      switch (random.bounded(3)) {
+      case 0: bytes[at] = char(random.bounded(256)); break;
+      case 1: bytes.remove(at, random.bounded(1, 8)); break;
+      default: bytes.insert(at, bytes.mid(random.bounded(int(bytes.size())), random.bounded(1, 12))); break;
+      }
+    }
+    const TDrawableImage image = renderDrawable(bytes, QSize(16, 16), 1);
+    ASSERT_NE(image.Image.isNull(), image.Error.isEmpty()) << bytes.constData();
+    images += image.Image.isNull() ? 0 : 1;
+  }
+  EXPECT_GT(images, 0) << "some changes leave a drawable that still draws";
 }

@@ -139,7 +139,10 @@ TEST(Drawables, ADrawableThatCannotBeMadeSaysWhyAndNamesItself) {
     EXPECT_TRUE(text.Xml.isEmpty()) << c.what;
     EXPECT_TRUE(text.Error.startsWith(QString::fromLatin1(c.error))) << c.what << ": " << text.Error.toStdString();
   }
+}
 
+TEST(Drawables, TheScaleIsAPercentAndTheBackgroundNeedsAPictureOnlyWhenGivenOne) {
+  const TVectorArt art = filledArt(100, 100);
   TDrawableSources scaled = sourcesOf(art, {0, 0, 100, 100});
   for (int percent : {0, 101}) {
     scaled.AdaptiveScalePercent = percent;
