@@ -162,18 +162,19 @@ TVectorPaint mappedPaint(const TVectorPaint& paint, double opacity, const QTrans
   if (paint.Stops.empty())
     return solidPaint(QColor(0, 0, 0, 0));
   TVectorPaint mapped = paint;
+  for (TGradientStop& stop : mapped.Stops)
+    stop.Offset = std::isfinite(stop.Offset) ? std::clamp(stop.Offset, 0.0, 1.0) : 0.0;
   std::stable_sort(mapped.Stops.begin(), mapped.Stops.end(),
                    [](const TGradientStop& a, const TGradientStop& b) { return a.Offset < b.Offset; });
-  for (TGradientStop& stop : mapped.Stops) {
-    stop.Offset = std::clamp(stop.Offset, 0.0, 1.0);
+  for (TGradientStop& stop : mapped.Stops)
     stop.Color = withOpacity(stop.Color, opacity);
-  }
   mapped.Start = transform.map(paint.Start);
   mapped.End = transform.map(paint.End);
   mapped.Radius = paint.Radius * std::sqrt(std::abs(transform.determinant()));
   const double least = std::pow(10.0, -pathDecimals());
-  const bool degenerate = paint.Kind == TVectorPaint::TKind::Linear ? QLineF(mapped.Start, mapped.End).length() < least
-                                                                     : mapped.Radius < least;
+  // Android refuses a radial gradient without radius; the tests are written so a NaN fails them.
+  const bool degenerate = paint.Kind == TVectorPaint::TKind::Linear ? !(QLineF(mapped.Start, mapped.End).length() >= least)
+                                                                     : !(mapped.Radius >= least);
   if (degenerate || mapped.Stops.size() == 1)
     return solidPaint(mapped.Stops.back().Color);
   return mapped;

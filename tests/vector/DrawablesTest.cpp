@@ -274,3 +274,43 @@ TEST(Drawables, TheDrawableDrawnBackMatchesTheArt) {
     }
   EXPECT_LT(total / (576.0 * 576 * 4), 0.2) << "mean difference per channel";
 }
+
+// Android refuses a radial gradient without radius and one of fewer than two stops: such paints
+// are written as the solid colour they show (the last stop), and a gradient without stops as
+// nothing.
+TEST(Drawables, DegenerateGradientsBecomeTheColourTheyShow) {
+  const auto gradient = [](TVectorPaint::TKind kind, double radius, QPointF end, std::vector<TGradientStop> stops) {
+    TVectorShape shape = solidShape(rectPath(QRectF(10, 10, 80, 80)), Qt::black);
+    shape.Paint.Kind = kind;
+    shape.Paint.Start = QPointF(50, 50);
+    shape.Paint.End = end;
+    shape.Paint.Radius = radius;
+    shape.Paint.Stops = std::move(stops);
+    return shape;
+  };
+  const std::vector<TGradientStop> two = {{NAN, Qt::red}, {1, Qt::green}};
+  const struct {
+    const char* what;
+    TVectorShape shape;
+    const char* written;  // the path's fill, or "" when the shape is left out
+  } cases[] = {
+      {"a radial gradient of radius 0", gradient(TVectorPaint::TKind::Radial, 0, {}, two), "android:fillColor=\"#00FF00\""},
+      {"a radial gradient of radius NaN", gradient(TVectorPaint::TKind::Radial, NAN, {}, two), "android:fillColor=\"#00FF00\""},
+      {"a linear gradient of no length", gradient(TVectorPaint::TKind::Linear, 0, {50, 50}, two), "android:fillColor=\"#00FF00\""},
+      {"a gradient of one stop", gradient(TVectorPaint::TKind::Linear, 0, {90, 50}, {{0.5, Qt::blue}}), "android:fillColor=\"#0000FF\""},
+      {"a gradient without stops", gradient(TVectorPaint::TKind::Radial, 10, {}, {}), ""},
+      {"a gradient whose NaN offset reads as 0", gradient(TVectorPaint::TKind::Linear, 0, {90, 50}, two),
+       "<item android:offset=\"0\" android:color=\"#FF0000\"/>"},
+  };
+  for (const auto& c : cases) {
+    TVectorArt art = filledArt(100, 100, Qt::white);
+    art.Shapes.push_back(c.shape);
+    const TDrawableText text = drawableXml(TDrawableKind::SplashV31, sourcesOf(art, QRectF(0, 0, 100, 100)));
+    ASSERT_EQ(text.Error, QString()) << c.what;
+    if (*c.written)
+      EXPECT_TRUE(text.Xml.contains(c.written)) << c.what << "\n" << text.Xml.constData();
+    else
+      EXPECT_EQ(text.Xml.count("<path "), 1) << c.what << ": only the white square";
+    EXPECT_TRUE(renderDrawable(text.Xml, QSize(50, 50), 1).Error.isEmpty()) << c.what;
+  }
+}
