@@ -40,10 +40,58 @@ struct TDrawableSources {
   QColor SplashBackgroundDark = Qt::black;      // Android_DarkBackgroundColor
 };
 
+// Every kind, in the order above.
+inline constexpr TDrawableKind DrawableKinds[] = {
+    TDrawableKind::AdaptiveForeground, TDrawableKind::AdaptiveBackground, TDrawableKind::AdaptiveMonochrome,
+    TDrawableKind::Splash,             TDrawableKind::SplashDark,         TDrawableKind::SplashV31,
+    TDrawableKind::SplashV31Dark,      TDrawableKind::NotificationIcon};
+
+// The drawable's name in messages ("adaptive icon foreground", "dark splash icon for Android 12").
+QString drawableCaption(TDrawableKind kind);
+// The resource folder the IDE deploys it to ("drawable", "drawable-night-anydpi-v21", ...).
+QString drawableFolder(TDrawableKind kind);
+// The lowest Android API level that reads that folder: the folder's own qualifier, or for the
+// unqualified folder the lowest level an app of the IDE supports (23).
+int drawableFolderApi(TDrawableKind kind);
+
+// The largest file a drawable may be; a larger one is refused as too large.
+inline constexpr int DrawableByteLimit = 256 * 1024;
+
 // A drawable's XML (UTF-8), or the reason it cannot be made (Xml empty).
 struct TDrawableText {
   QByteArray Xml;
   QString Error;
 };
 
+// The drawable of this kind, as an XML file that stands alone: no "@" reference of any kind,
+// gradients written inline (aapt:attr), UTF-8 with an XML declaration, the same bytes for the same
+// sources. Coordinates are in dp (viewport = size in dp) with two decimals: at 4 pixels per dp
+// (xxxhdpi) no point moves by more than 1/50 pixel. Colours are #RRGGBB, or #AARRGGBB when not
+// opaque; a shape's opacity is folded into its colours. Shapes wholly outside the part shown and
+// wholly transparent shapes are left out.
+//
+// Geometry (the part shown is the selection; nothing outside it shows, by a clip-path):
+// - AdaptiveForeground: 108 x 108 dp; the selection's larger side is AdaptiveScalePercent (1 to
+//   100) % of 108 dp, centred. AdaptiveMonochrome: the Silhouette at the same place.
+// - AdaptiveBackground: a 108 x 108 dp rectangle of AdaptiveBackground, or when BackgroundPicture
+//   is set its selection covering the whole canvas (centred; the overflow of a selection that is
+//   not square is cut off).
+// - SplashV31 (and Dark, from DarkLogo when set, else Logo): 288 x 288 dp, no background; the
+//   selection inscribed in the central circle of 192 dp (its diagonal is 192 dp), centred.
+// - NotificationIcon: the Silhouette in 24 x 24 dp, its larger side 20 dp, centred.
+// - Splash (and Dark): a <layer-list> of a rectangle of SplashBackground (SplashBackgroundDark)
+//   and, centred (android:gravity, API 23), an inline <vector> of the logo whose larger side is
+//   144 dp, a fixed size that no screen stretches.
+//
+// What each file may use follows the oldest Android that reads it. Splash is read by every level
+// the app runs on, and SplashDark's folder (v21) reaches below the API 24 of gradient colours and
+// "evenOdd" as well: both are written with solid fills under the non-zero rule only (an even-odd
+// shape becomes its non-zero equivalent, a gradient the mean of its stops, each weighted by its
+// alpha). The adaptive layers live in the unqualified folder but are read only through the
+// adaptive icon (Android 8+), the V31 splash from API 31 and the notification icon from API 24: they
+// keep gradients and "evenOdd".
+//
+// Error (Xml empty), naming the drawable, when the part has no shapes or no size, the selection is
+// empty or not inside the picture, the adaptive scale is out of range, a shape reaches absurdly far
+// beyond the canvas, or the file would pass DrawableByteLimit.
 TDrawableText drawableXml(TDrawableKind kind, const TDrawableSources& sources);
