@@ -610,12 +610,12 @@ void TfrmVellumark::layOutSetupPage() {
   lblAppStoreBackground->setGeometry(SetupLeft - 128, 424 + 3, 120, 17);
   edAppStoreBackground->setGeometry(SetupLeft, 424, 110, 22);
   lblAppStoreBackgroundNote->setGeometry(SetupLeft + 118, 424 + 3, std::max(0, stretched - 118), 17);
-  lblAdaptiveIcon->setGeometry(SetupLeft - 128, 452 + 3, 120, 17);
-  seAdaptiveScale->setGeometry(SetupLeft, 452, 80, 22);
-  edAdaptiveBackground->parentWidget()->setGeometry(SetupLeft + 88, 452, 110, 22);
-  lblAdaptiveIconNote->setGeometry(SetupLeft + 206, 452 + 3, std::max(0, stretched - 206), 17);
-  lblAndroidSplash->setGeometry(SetupLeft - 128, 480 + 3, 120, 17);
-  edAndroidBackground->parentWidget()->setGeometry(SetupLeft, 480, 110, 22);
-  edAndroidBackgroundDark->parentWidget()->setGeometry(SetupLeft + 118, 480, 110, 22);
-  lblAndroidSplashNote->setGeometry(SetupLeft + 236, 480 + 3, std::max(0, stretched - 236), 17);
+  lblAdaptiveIcon->setGeometry(SetupLeft - 128, 450 + 3, 120, 17);
+  seAdaptiveScale->setGeometry(SetupLeft, 450, 80, 22);
+  edAdaptiveBackground->parentWidget()->setGeometry(SetupLeft + 88, 450, 110, 22);
+  lblAdaptiveIconNote->setGeometry(SetupLeft + 206, 450 + 3, std::max(0, stretched - 206), 17);
+  lblAndroidSplash->setGeometry(SetupLeft - 128, 476 + 3, 120, 17);
+  edAndroidBackground->parentWidget()->setGeometry(SetupLeft, 476, 110, 22);
+  edAndroidBackgroundDark->parentWidget()->setGeometry(SetupLeft + 118, 476, 110, 22);
+  lblAndroidSplashNote->setGeometry(SetupLeft + 236, 476 + 3, std::max(0, stretched - 236), 17);
 }

@@ -708,7 +708,9 @@ TEST_F(MainWindowTest, AtItsMinimumSizeNothingIsCutOffAndTheGraphicsTabScrollsSi
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   const QSize minimum = form->minimumSize();
   EXPECT_LT(minimum.width(), 663);
-  EXPECT_LT(minimum.height(), 609);
+  // Below the design size (the client area's 609 under the menu bar): the Setup tab's Android rows
+  // take most of the room there was.
+  EXPECT_LT(minimum.height(), 609 + form->ClientTop());
   EXPECT_GT(minimum.width(), 144 + 401);
   EXPECT_GT(minimum.height(), 264 + 19);
 

@@ -7,6 +7,7 @@
 #include "platform/FileIdentity.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SquareArt.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -227,7 +228,8 @@ TEST(Run, NamesAFileUnderEveryPropertyThePlanGivesIt) {
   const TOutputPlan plan = planOutputs(c);
   ScriptedDialogs dialogs;
   TRunDocuments documents;
-  ASSERT_TRUE(runGeneration(plan, colouredGroups(AllGroupCount), dialogs, [](const QString&) {}, [](int, int) {}, documents));
+  ASSERT_TRUE(runGeneration(plan, colouredGroups(AllGroupCount), dialogs, [](const QString&) {}, [](int, int) {},
+                            documents, squareArt));
   const QByteArray iOS = readFileBytes(plan.iOSOptset);
   const QByteArray android = readFileBytes(plan.AndroidOptset);
   const auto element = [](const char* name, const QString& file) {
