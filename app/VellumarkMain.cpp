@@ -445,7 +445,9 @@ void TfrmVellumark::AppStoreBackgroundChange() { ColourFieldChange(edAppStoreBac
 
 void TfrmVellumark::AdaptiveScaleChange(int Percent) {
   ShowFileChoiceNote(lblAdaptiveIconNote);
-  SetSetting(AdaptiveScaleKey, QString::number(Percent));
+  // A refused value puts back the one in use, which is no change to store.
+  if (adaptiveScaleFromText(GetSetting(AdaptiveScaleKey)) != Percent)
+    SetSetting(AdaptiveScaleKey, QString::number(Percent));
 }
 
 namespace {

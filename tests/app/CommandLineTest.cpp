@@ -26,9 +26,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -780,8 +783,13 @@ TEST_F(CommandLineRun, BadCommandLinesAndInformation) {
   }
   EXPECT_FALSE(QFile::exists(noFile));
   // The help names where the file set comes from.
-  EXPECT_TRUE(runProgram({"--help"}).out.contains("The file set comes from the settings file: file_set=classic|current in "
-                                                  "section \"settings\"\n"));
+  const QString help = runProgram({"--help"}).out;
+  EXPECT_TRUE(help.contains("The file set comes from the settings file: file_set=classic|current in "
+                            "section \"settings\"\n"));
+  // And the keys of the Android drawables, with the picture that may stand for the background colour.
+  for (const char* key : {"\n  adaptive_scale=N ", "\n  adaptive_background=#RRGGBB ", "\n  android_background=#RRGGBB ",
+                          "\n  android_background_dark=#RRGGBB ", " adaptive_icon_background in section \"images\""})
+    EXPECT_TRUE(help.contains(QString::fromLatin1(key))) << key;
 }
 
 namespace {
@@ -1372,4 +1380,55 @@ TEST_F(CommandLineRun, ARunWhosePicturesTakeTurnsEnds) {
       EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), colours[colour]) << file;
     }
   }
+}
+
+// The drawables on the command line: --dry-run lists them after the PNG files, --overwrite=fail
+// stops at one that exists before anything is written, and a settings file whose drawable choices
+// were made in the window gives, from --generate, the window's files byte for byte (the option set
+// with the colours chosen). Runs in this process, the art made by the tests' square.
+TEST_F(CommandLineRun, TheDrawablesAreListedAskedAboutAndMadeAsTheWindowMakesThem) {
+  WriteSettings(OutPath("MyApp.png"), "file_set=current\niphone=0\nipad=0\n");
+  RunResult run = GenerateHere({"--dry-run"});
+  ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("   new     " + OutPath("MyAppNotification24x24.png") + "\n   new     " +
+                               OutPath("MyAppAdaptiveForeground.xml") + "\n"))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("   new     " + OutPath("MyAppNotificationIcon.xml") + "\n   new     " +
+                               OutPath("MyApp.android.optset") + "\n"));
+  EXPECT_TRUE(QDir(Out).isEmpty());
+
+  writeFileBytes(OutPath("MyAppSplash.xml"), "mine");
+  run = GenerateHere();
+  EXPECT_EQ(run.status, ExitError);
+  EXPECT_TRUE(run.err.contains(OutPath("MyAppSplash.xml") + " exists.  Nothing was written (--overwrite=fail).")) << run.err.toStdString();
+  EXPECT_EQ(QDir(Out).entryList(QDir::Files).join(' ').toStdString(), "MyAppSplash.xml");
+  QFile::remove(OutPath("MyAppSplash.xml"));
+
+  setSettingsFilePathOverride(Settings);
+  const auto resetPath = qScopeGuard([] { setSettingsFilePathOverride(QString()); });
+  ScriptedDialogs dialogs;
+  auto form = std::make_unique<TfrmVellumark>(nullptr, ::Settings());
+  form->ArtMaker = squareArt;
+  form->seAdaptiveScale->setValue(67);
+  form->edAndroidBackground->setText("#405060");
+  form->ColourFieldChange(form->edAndroidBackground);
+  dialogs.ColourAnswers.enqueue(0xFF102030u);
+  form->btnAdaptiveBackground->click();
+  form->TabControl1->setCurrentWidget(form->tiGenerate);
+  ASSERT_TRUE(form->actGenerate->isEnabled()) << form->mmOutput->toPlainText().toStdString();
+  form->actGenerate->trigger();
+  const std::map<QString, QByteArray> byWindow = filesUnder(Out);
+  form.reset();
+  EXPECT_EQ(byWindow.size(), 15u + 8 + 1) << "Android's PNG files, drawables, option set";
+  EXPECT_TRUE(byWindow.at("MyApp.android.optset").contains("<Android_BackgroundColor>#405060</Android_BackgroundColor>"));
+  const QByteArray settings = readFileBytes(Settings);
+  for (const char* line : {"adaptive_scale=67\r\n", "android_background=#405060\r\n", "adaptive_background=#102030\r\n"})
+    EXPECT_TRUE(settings.contains(line)) << line;
+  EXPECT_FALSE(settings.contains("android_background_dark")) << "an unchanged value is not written";
+
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  run = GenerateHere();
+  ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+  EXPECT_TRUE(filesUnder(Out) == byWindow) << "the command line's files differ from the window's";
 }
