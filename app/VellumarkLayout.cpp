@@ -52,8 +52,8 @@ constexpr int SetupMargin = 10;      // room kept right of and below the Setup t
 // values are taken.
 const QString LaunchPointsNote = QStringLiteral("square; its files are 2x and 3x of it");
 const QString AppStoreBackgroundNote = QStringLiteral("background (#RRGGBB)");
-const QString AdaptiveIconNote = QStringLiteral("logo in % of 108 dp; background (#RRGGBB)");
-const QString AndroidSplashNote = QStringLiteral("light and dark background (#RRGGBB)");
+const QString AdaptiveIconNote = QStringLiteral("logo size; background");
+const QString AndroidSplashNote = QStringLiteral("light, dark (#RRGGBB)");
 // The property of a note label that holds its usual text.
 const char* const UsualNoteProperty = "usualNote";
 
@@ -495,8 +495,10 @@ QLabel* setupLabel(QWidget* parent, const QString& text, const char* name, const
   l->setObjectName(QLatin1String(name));
   if (usualNote.isEmpty())
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  else
+  else {
     l->setProperty(UsualNoteProperty, usualNote);
+    l->setToolTip(usualNote);
+  }
   return l;
 }
 
@@ -509,11 +511,11 @@ QWidget* TfrmVellumark::buildColourField(QLineEdit*& Field, QPushButton*& Button
   Field = new QLineEdit(box);
   Field->setObjectName(QStringLiteral("ed") + QLatin1String(Name));
   Field->setToolTip(ToolTip);
-  Field->setGeometry(0, 0, 80, 22);
+  Field->setGeometry(0, 0, 68, 22);
   Button = new QPushButton(QStringLiteral("\u2026"), box);
   Button->setObjectName(QStringLiteral("btn") + QLatin1String(Name));
   Button->setToolTip(QStringLiteral("Choose the colour"));
-  Button->setGeometry(82, 0, 28, 22);
+  Button->setGeometry(70, 0, 26, 22);
   return box;
 }
 
@@ -555,6 +557,8 @@ void TfrmVellumark::buildDrawableChoices() {
 void TfrmVellumark::ShowFileChoiceNote(QLabel* Note, const QString& Refusal) {
   const bool refused = !Refusal.isEmpty();
   Note->setText(refused ? Refusal : Note->property(UsualNoteProperty).toString());
+  // A narrow note is read whole in its tooltip.
+  Note->setToolTip(Note->text());
   Note->setStyleSheet(refused ? QStringLiteral("color: #b00020;") : QString());
 }
 
@@ -612,10 +616,10 @@ void TfrmVellumark::layOutSetupPage() {
   lblAppStoreBackgroundNote->setGeometry(SetupLeft + 118, 424 + 3, std::max(0, stretched - 118), 17);
   lblAdaptiveIcon->setGeometry(SetupLeft - 128, 450 + 3, 120, 17);
   seAdaptiveScale->setGeometry(SetupLeft, 450, 80, 22);
-  edAdaptiveBackground->parentWidget()->setGeometry(SetupLeft + 88, 450, 110, 22);
-  lblAdaptiveIconNote->setGeometry(SetupLeft + 206, 450 + 3, std::max(0, stretched - 206), 17);
+  edAdaptiveBackground->parentWidget()->setGeometry(SetupLeft + 88, 450, 96, 22);
+  lblAdaptiveIconNote->setGeometry(SetupLeft + 192, 450 + 3, std::max(0, stretched - 192), 17);
   lblAndroidSplash->setGeometry(SetupLeft - 128, 476 + 3, 120, 17);
-  edAndroidBackground->parentWidget()->setGeometry(SetupLeft, 476, 110, 22);
-  edAndroidBackgroundDark->parentWidget()->setGeometry(SetupLeft + 118, 476, 110, 22);
-  lblAndroidSplashNote->setGeometry(SetupLeft + 236, 476 + 3, std::max(0, stretched - 236), 17);
+  edAndroidBackground->parentWidget()->setGeometry(SetupLeft, 476, 96, 22);
+  edAndroidBackgroundDark->parentWidget()->setGeometry(SetupLeft + 104, 476, 96, 22);
+  lblAndroidSplashNote->setGeometry(SetupLeft + 208, 476 + 3, std::max(0, stretched - 208), 17);
 }

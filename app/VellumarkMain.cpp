@@ -482,9 +482,10 @@ void TfrmVellumark::ColourFieldChange(QLineEdit* Field) {
   const std::optional<QRgb> typed = colourFromText(Field->text(), choice.Default);
   // An unfinished colour is not taken: the field shows the colour in use again, and the note says why.
   const QString shown = colourText(typed.value_or(stored.value_or(choice.Default)));
-  ShowFileChoiceNote(note, typed ? QString()
-                                 : QStringLiteral("\u201c%1\u201d is not taken: give a colour as #RRGGBB.")
-                                       .arg(Field->text()));
+  // The App Store icon's note has room for the longer words.
+  const QString refusal = Field == edAppStoreBackground ? QStringLiteral("\u201c%1\u201d is not taken: give a colour as #RRGGBB.")
+                                                        : QStringLiteral("\u201c%1\u201d is not taken: #RRGGBB.");
+  ShowFileChoiceNote(note, typed ? QString() : refusal.arg(Field->text()));
   Field->setText(shown);
   if (!typed || typed == stored)
     return;

@@ -894,7 +894,7 @@ TEST_F(MainWindowTest, TheDrawablesChoicesApplyToTheCurrentSetForAndroidAndAreSt
   EXPECT_EQ(form->lblAdaptiveIconNote->text(), scaleNote);
   enter(form->edAdaptiveBackground, form->edAdaptiveBackground, "#12");
   EXPECT_EQ(form->edAdaptiveBackground->text(), "#FFFFFF");
-  EXPECT_EQ(form->lblAdaptiveIconNote->text().toStdString(), "\u201c#12\u201d is not taken: give a colour as #RRGGBB.");
+  EXPECT_EQ(form->lblAdaptiveIconNote->text().toStdString(), "\u201c#12\u201d is not taken: #RRGGBB.");
   EXPECT_FALSE(HasKey("settings", "adaptive_background"));
 
   FDialogs.ColourAnswers.enqueue(std::nullopt);
