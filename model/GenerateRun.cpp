@@ -146,6 +146,21 @@ namespace {
 
 const QString Skipping = QStringLiteral("      %1 exists.  Skipping.");
 
+// The overwrite question's answer for an output file; a file kept is logged as skipped.
+TOverwriteQuestion::TAnswer askAbout(TOverwriteQuestion& overwrite, const QString& path, const TLogSink& log) {
+  const TOverwriteQuestion::TAnswer answer = overwrite.Ask(path);
+  if (answer == TOverwriteQuestion::Skip)
+    log(Skipping.arg(path));
+  return answer;
+}
+
+void saveOptsets(const TOutputPlan& plan, const TRunDocuments& documents) {
+  if (!plan.AndroidOptset.isEmpty())
+    documents.Android->OwnerDocument()->SaveToFile(plan.AndroidOptset);
+  if (!plan.iOSOptset.isEmpty())
+    documents.iOS->OwnerDocument()->SaveToFile(plan.iOSOptset);
+}
+
 // Writes the drawables after the PNG files (progress told before each): each named in the Android
 // option set, asked about, logged and written; then the switches and colours that go with them.
 // Returns false when the question was answered with Cancel.
@@ -158,15 +173,11 @@ bool writeDrawables(const QList<TDrawableFile>& files, const TRunChoices& choice
   for (const TDrawableFile& f : files) {
     properties->SetChildText(f.Planned.AndroidName, f.Planned.Path);
     progress();
-    switch (overwrite.Ask(f.Planned.Path)) {
-      case TOverwriteQuestion::Cancel:
-        return false;
-      case TOverwriteQuestion::Skip:
-        log(Skipping.arg(f.Planned.Path));
-        continue;
-      case TOverwriteQuestion::Write:
-        break;
-    }
+    const TOverwriteQuestion::TAnswer answer = askAbout(overwrite, f.Planned.Path, log);
+    if (answer == TOverwriteQuestion::Cancel)
+      return false;
+    if (answer == TOverwriteQuestion::Skip)
+      continue;
     log(QStringLiteral("      ") + f.Planned.Path);
     saveDrawable(f.Xml, f.Planned.Path);
   }
@@ -219,15 +230,11 @@ bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDia
       // An existing file is skipped or overwritten by the overwrite question and the remembered
       // answer, then the file is logged and written.
       progress(next, total);
-      switch (overwrite.Ask(o.Path)) {
-        case TOverwriteQuestion::Cancel:
-          return false;
-        case TOverwriteQuestion::Skip:
-          log(Skipping.arg(o.Path));
-          continue;
-        case TOverwriteQuestion::Write:
-          break;
-      }
+      const TOverwriteQuestion::TAnswer answer = askAbout(overwrite, o.Path, log);
+      if (answer == TOverwriteQuestion::Cancel)
+        return false;
+      if (answer == TOverwriteQuestion::Skip)
+        continue;
       log(QStringLiteral("      ") + o.Path);
       savePngBytes(ahead.Take(next), o.Path);
     }
@@ -236,11 +243,7 @@ bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDia
     return false;
 
   progress(total, total);
-
-  if (!plan.AndroidOptset.isEmpty())
-    documents.Android->OwnerDocument()->SaveToFile(plan.AndroidOptset);
-  if (!plan.iOSOptset.isEmpty())
-    documents.iOS->OwnerDocument()->SaveToFile(plan.iOSOptset);
+  saveOptsets(plan, documents);
   log(QStringLiteral("Operation complete."));
   return true;
 }
