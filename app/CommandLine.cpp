@@ -52,7 +52,7 @@ QString madeOrReplaced(const QString& path) {
 std::optional<QString> listRun(const TOutputPlan& plan, IDialogService& dialogs, QTextStream& out) {
   out << QStringLiteral("Dry run, nothing is written:") << Qt::endl;
   TOverwriteQuestion overwrite(dialogs);
-  for (const QString& path : plan.PngPaths()) {
+  for (const QString& path : plan.PngPaths() + plan.DrawablePaths()) {
     const QString what = madeOrReplaced(path);
     switch (overwrite.Ask(path)) {
       case TOverwriteQuestion::Cancel:
@@ -141,8 +141,8 @@ QString commandLineUsage() {
       "       Vellumark --generate [--settings FILE] [--overwrite=ask|all|none|fail] [--dry-run]\n"
       "       Vellumark --help | --version\n"
       "\n"
-      "Without --generate the window opens. With --generate every PNG file and option-set file is\n"
-      "made from the settings file without a window and without a display, exactly as the Generate\n"
+      "Without --generate the window opens. With --generate every PNG, drawable and option-set file\n"
+      "is made from the settings file without a window and without a display, exactly as the Generate\n"
       "button would make them after the window's start-up. The log goes to standard output, with\n"
       "the output folder named before the first file; questions, errors, the log of a failed\n"
       "check of the setup and the warnings the frames would show go to standard error. Relative\n"
@@ -151,17 +151,27 @@ QString commandLineUsage() {
       "\n"
       "The file set comes from the settings file: file_set=classic|current in section \"settings\"\n"
       "(classic, the default: the launch images of earlier IDE versions; current: the launch\n"
-      "screens, notification icons and App Store icon that current IDE versions ask for). The same\n"
-      "section may hold launch_points=N, the launch screen's size in points (1 to 1000, default\n"
-      "200), and appstore_background=#RRGGBB, the colour under the App Store icon's transparent\n"
-      "parts (default white). The window's Setup tab sets all three.\n"
+      "screens, notification icons and App Store icon that current IDE versions ask for, and for\n"
+      "Android the eight XML drawables of the adaptive icon, the splash screens and the status-bar\n"
+      "icon). The same section may hold:\n"
+      "  launch_points=N             the launch screen's size in points (1 to 1000, default 200)\n"
+      "  appstore_background=#RRGGBB the colour under the App Store icon's transparent parts\n"
+      "                              (default white)\n"
+      "  adaptive_scale=N            the logo's larger side in percent of the adaptive icon's\n"
+      "                              108 dp (30 to 100, default 61: inside the 66 dp safe circle)\n"
+      "  adaptive_background=#RRGGBB the adaptive icon's background layer (default white); a\n"
+      "                              picture under adaptive_icon_background in section \"images\"\n"
+      "                              is used instead when one is given\n"
+      "  android_background=#RRGGBB  the splash screen's background (default white)\n"
+      "  android_background_dark=#RRGGBB  the same in dark mode (default black)\n"
+      "The window's Setup tab sets them all.\n"
       "\n"
       "Options:\n"
       "  --generate          make the files without opening the window\n"
       "  --settings FILE     the settings file (default: the .ini file beside the program, or in\n"
       "                      the user's configuration folder when the program's folder cannot be\n"
       "                      written); a --generate run reads it and never writes it\n"
-      "  --overwrite=MODE    what to do with an output PNG file that exists already:\n"
+      "  --overwrite=MODE    what to do with an output PNG or drawable file that exists already:\n"
       "                        ask   ask for each: y yes, a yes to all, n no, o no to all, c cancel\n"
       "                        all   overwrite them all (Yes to All)\n"
       "                        none  keep them all (No to All)\n"
@@ -183,11 +193,11 @@ QString commandLineUsage() {
 }
 
 namespace {
-int runGenerateSteps(const TCommandLine& options, const TConsole& console);
+int runGenerateSteps(const TCommandLine& options, const TConsole& console, const TArtMaker& art);
 }
 
-int runGenerate(const TCommandLine& options, const TConsole& console) {
-  const int status = runGenerateSteps(options, console);
+int runGenerate(const TCommandLine& options, const TConsole& console, const TArtMaker& art) {
+  const int status = runGenerateSteps(options, console, art);
   // A log that could not be written (standard output closed early) is no complete run, although
   // every file was made.
   console.Out.flush();
@@ -226,15 +236,27 @@ QList<TRatioGroup> restoreGroups(TFileSet set, TSettingsStore& settings, TErrors
   return groups;
 }
 
-// What the check of the setup reads: the choices and the groups the run uses. The plan and the
-// groups must outlive it (the look for source pictures in the way reads them).
-TSetupCheck setupCheckOf(const TSetupChoices& setup, const TOutputPlan& plan, const QList<TRatioGroup>& groups) {
+QList<TRunGroup> runGroupsOf(const QList<TRatioGroup>& groups) {
+  QList<TRunGroup> runGroups;
+  for (const TRatioGroup& group : groups)
+    runGroups.append(runGroupOf(group));
+  return runGroups;
+}
+
+// What the check of the setup reads: the choices and the groups the run uses, with the drawables
+// made from them by art. The plan and the groups must outlive it (the look for source pictures in
+// the way reads them).
+TSetupCheck setupCheckOf(const TSetupChoices& setup, const TOutputPlan& plan, const QList<TRatioGroup>& groups,
+                         const TArtMaker& art) {
   TSetupCheck check;
   check.Android = setup.Android;
   check.iPhone = setup.iPhone;
   check.iPad = setup.iPad;
-  for (const int g : groupsOfRun(plan))
+  const QHash<int, QStringList> drawableFaults = drawableFaultsOf(plan, runGroupsOf(groups), art);
+  for (const int g : groupsOfRun(plan)) {
     check.Groups.append(groupCheckOf(groups[g], g == NotificationGroup));
+    check.Groups.last().DrawableFaults = drawableFaults.value(g);
+  }
   check.BaseName = setup.BaseName;
   check.FilesInTheWay = [&plan, &groups] {
     QStringList pictures;
@@ -310,8 +332,8 @@ QList<TRatioGroup> restoreStartUp(TSetupChoices& setup, TSettingsStore& settings
 // The check that opening the Generate tab runs; its lines go where its outcome says. Returns the
 // exit status of a failed check, or nothing when the run may go on.
 std::optional<int> checkRun(const TOutputPlan& plan, const TSetupChoices& setup, const QList<TRatioGroup>& groups,
-                            const TConsole& console) {
-  const TSetupVerdict verdict = checkSetup(setupCheckOf(setup, plan, groups));
+                            const TConsole& console, const TArtMaker& art) {
+  const TSetupVerdict verdict = checkSetup(setupCheckOf(setup, plan, groups, art));
   if (verdict.NoDevice)
     return failWith(console.Err, ExitSetupInvalid, NoDeviceMessage);
   if (!verdict.Ok) {
@@ -325,15 +347,12 @@ std::optional<int> checkRun(const TOutputPlan& plan, const TSetupChoices& setup,
 
 // The generation run itself, its log on standard output.
 int writeRun(const TOutputPlan& plan, const QList<TRatioGroup>& groups, TConsoleDialogService& dialogs,
-             const TConsole& console) {
-  QList<TRunGroup> runGroups;
-  for (const TRatioGroup& group : groups)
-    runGroups.append(runGroupOf(group));
+             const TConsole& console, const TArtMaker& art) {
   TRunDocuments documents;
   try {
     runGeneration(
-        plan, runGroups, dialogs, [&console](const QString& line) { console.Out << line << Qt::endl; },
-        [](int, int) {}, documents);
+        plan, runGroupsOf(groups), dialogs, [&console](const QString& line) { console.Out << line << Qt::endl; },
+        [](int, int) {}, documents, art);
   } catch (...) {
     return failWith(console.Err, ExitError, currentExceptionMessage());
   }
@@ -342,7 +361,7 @@ int writeRun(const TOutputPlan& plan, const QList<TRatioGroup>& groups, TConsole
   return ExitCompleted;
 }
 
-int runGenerateSteps(const TCommandLine& options, const TConsole& console) {
+int runGenerateSteps(const TCommandLine& options, const TConsole& console, const TArtMaker& art) {
   QTextStream& err = console.Err;
   if (const QString refusal = settingsFileRefusal(options.SettingsFile); !refusal.isEmpty())
     return failWith(err, ExitError, refusal);
@@ -376,18 +395,18 @@ int runGenerateSteps(const TCommandLine& options, const TConsole& console) {
     return ExitSetupInvalid;
 
   const TOutputPlan plan = planOutputs(runChoicesOf(setup, settings));
-  if (const std::optional<int> status = checkRun(plan, setup, groups, console))
+  if (const std::optional<int> status = checkRun(plan, setup, groups, console, art))
     return *status;
   printGroupWarnings(plan, groups, err);
   if (policy == TOverwritePolicy::Fail)
-    for (const QString& path : plan.PngPaths())
+    for (const QString& path : plan.PngPaths() + plan.DrawablePaths())
       if (const QFileInfo existing(path); existing.exists() || existing.isSymLink())
         return failWith(err, ExitError, QStringLiteral("%1 exists.  Nothing was written (--overwrite=fail).").arg(path));
   if (options.DryRun) {
     const std::optional<QString> end = listRun(plan, dialogs, console.Out);
     return end ? failWith(err, ExitError, *end) : ExitCompleted;
   }
-  return writeRun(plan, groups, dialogs, console);
+  return writeRun(plan, groups, dialogs, console, art);
 }
 
 }  // namespace

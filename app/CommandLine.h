@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AndroidDrawables.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/Errors.h"
 
@@ -55,6 +56,7 @@ struct TConsole {
 // the settings file that is never written back, restores the groups and the Setup tab's choices as
 // the window does at start-up, validates as opening the Generate tab does, names the output folder
 // and runs the generation run; with DryRun it lists every file of the run instead ("new", "replace"
-// or "keep" as the overwrite policy decides) and writes nothing. Returns the exit status.
-int runGenerate(const TCommandLine& options, const TConsole& console);
+// or "keep" as the overwrite policy decides) and writes nothing. The Android drawables' art is made
+// by art, the check's and the run's alike. Returns the exit status.
+int runGenerate(const TCommandLine& options, const TConsole& console, const TArtMaker& art = pictureArtPart);
 

@@ -1,6 +1,7 @@
 #include "app/QtDialogService.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -163,4 +164,12 @@ void TQtDialogService::ShowAbout(const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, dialogParent());
   const TArrowCursorScope arrow;
   box.exec();
+}
+
+bool TQtDialogService::ColourDialog(const QString& title, quint32& colour) {
+  const QColor chosen = QColorDialog::getColor(QColor::fromRgb(colour), dialogParent(), title);
+  if (!chosen.isValid())
+    return false;
+  colour = chosen.rgb();
+  return true;
 }

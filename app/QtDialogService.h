@@ -22,6 +22,8 @@ public:
   void ShowError(const QString& text) override;
   // Captioned with the title, information icon, one OK button.
   void ShowAbout(const QString& title, const QString& text) override;
+  // QColorDialog, without an alpha channel.
+  bool ColourDialog(const QString& title, quint32& colour) override;
 };
 
 // The window a dialog opens over: the active window; when none is active (a generation run asks

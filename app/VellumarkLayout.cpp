@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QUndoStack>
@@ -51,8 +52,13 @@ constexpr int SetupMargin = 10;      // room kept right of and below the Setup t
 // values are taken.
 const QString LaunchPointsNote = QStringLiteral("square; its files are 2x and 3x of it");
 const QString AppStoreBackgroundNote = QStringLiteral("background (#RRGGBB)");
+const QString AdaptiveIconNote = QStringLiteral("logo size; background");
+const QString AndroidSplashNote = QStringLiteral("light, dark (#RRGGBB)");
+// The property of a note label that holds its usual text.
+const char* const UsualNoteProperty = "usualNote";
 
-// The launch screen's points. A number out of the range can be typed, so that it is refused with a
+// A whole number in a range (the launch screen's points, the adaptive icon's scale). A number out of
+// the range can be typed, so that it is refused with a
 // word (a plain spin box swallows the keystroke); a text that could not be taken when the edit ended
 // is reported to OnRefused, after the field shows the value in use again (and has reported it).
 class TPointsSpinBox : public QSpinBox {
@@ -91,18 +97,28 @@ private:
 
 
 QString TfrmVellumark::IntroductionText(TFileSet Set) {
+  QSet<int> pngGroups;
+  for (const TSetEntry& e : setEntries(Set))
+    pngGroups.insert(e.Group);
+  const qsizetype drawableCount = drawableEntries(Set).size();
+  const QString drawables =
+      drawableCount == 0 ? QString()
+                         : QStringLiteral(", and Android takes %1 XML drawables besides (the adaptive icon's layers, the "
+                                          "splash screens and the status-bar icon)")
+                               .arg(drawableCount);
   return QStringLiteral(
              "Making the icon and launcher graphics for Android and iOS applications built with the Delphi IDE "
              "by hand is laborious work. Two platforms (iOS and Android), three device types (iPhone, iPad and "
              "Android) and %1 ratios of graphic sizes (1:1, 1.33:1 and so on) add up to %2 PNG files, each of "
-             "them in its own exact size.\n"
+             "them in its own exact size%3.\n"
              "\n"
              "Vellumark does that work for you. Give it a base image for each ratio, optionally mark which part "
              "of the image to use for that ratio, and generate the PNG files for iPhone, iPad and/or Android. "
              "Vellumark also writes the .optset files with which the IDE fills in its image entries: in the IDE, "
              "apply the option-set file to each configuration of your project.")
-      .arg(groupsOfSet(Set).size())
-      .arg(fileCountOf(Set));
+      .arg(pngGroups.size())
+      .arg(fileCountOf(Set))
+      .arg(drawables);
 }
 
 void TfrmVellumark::buildLayout() {
@@ -257,6 +273,7 @@ void TfrmVellumark::buildSetupTab() {
 
   buildSetupCheckBoxes();
   buildFileChoices();
+  buildDrawableChoices();
   buildBaseName();
 
   tiSetup->installEventFilter(this);
@@ -400,6 +417,16 @@ void TfrmVellumark::connectSetupChoices() {
           [this](int points) { runEventHandler([&] { LaunchPointsChange(points); }); });
   connect(edAppStoreBackground, &QLineEdit::editingFinished, this,
           [this] { runEventHandler([this] { AppStoreBackgroundChange(); }); });
+  connect(seAdaptiveScale, &QSpinBox::valueChanged, this,
+          [this](int percent) { runEventHandler([&] { AdaptiveScaleChange(percent); }); });
+  for (auto [field, button] : {std::pair{edAdaptiveBackground, btnAdaptiveBackground},
+                               std::pair{edAndroidBackground, btnAndroidBackground},
+                               std::pair{edAndroidBackgroundDark, btnAndroidBackgroundDark}}) {
+    connect(field, &QLineEdit::editingFinished, this,
+            [this, field] { runEventHandler([this, field] { ColourFieldChange(field); }); });
+    connect(button, &QPushButton::clicked, this,
+            [this, field] { runEventHandler([this, field] { ColourButtonClick(field); }); });
+  }
 }
 
 // The file set, the launch screen's points and the App Store icon's background, with their labels.
@@ -450,11 +477,88 @@ void TfrmVellumark::buildFileChoices() {
                                                   "(#RRGGBB): the App Store refuses transparency"));
   lblAppStoreBackground->setBuddy(edAppStoreBackground);
   lblAppStoreBackgroundNote = label(AppStoreBackgroundNote, "lblAppStoreBackgroundNote");
+  lblLaunchPointsNote->setProperty(UsualNoteProperty, LaunchPointsNote);
+  lblAppStoreBackgroundNote->setProperty(UsualNoteProperty, AppStoreBackgroundNote);
+}
+
+namespace {
+
+// A field that takes a colour as #RRGGBB, and nothing else can be typed.
+void makeColourField(QLineEdit* field, const QString& colour) {
+  field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("#[0-9A-Fa-f]{0,6}")), field));
+  field->setText(colour);
+}
+
+// A label of the Setup tab's left column.
+QLabel* setupLabel(QWidget* parent, const QString& text, const char* name, const QString& usualNote = {}) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QLatin1String(name));
+  if (usualNote.isEmpty())
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  else {
+    l->setProperty(UsualNoteProperty, usualNote);
+    l->setToolTip(usualNote);
+  }
+  return l;
+}
+
+}  // namespace
+
+QWidget* TfrmVellumark::buildColourField(QLineEdit*& Field, QPushButton*& Button, const char* Name,
+                                         const QString& ToolTip) {
+  auto* box = new QWidget(tiSetup);
+  box->setObjectName(QStringLiteral("pn") + QLatin1String(Name));
+  Field = new QLineEdit(box);
+  Field->setObjectName(QStringLiteral("ed") + QLatin1String(Name));
+  Field->setToolTip(ToolTip);
+  Field->setGeometry(0, 0, 68, 22);
+  Button = new QPushButton(QStringLiteral("\u2026"), box);
+  Button->setObjectName(QStringLiteral("btn") + QLatin1String(Name));
+  Button->setToolTip(QStringLiteral("Choose the colour"));
+  Button->setGeometry(70, 0, 26, 22);
+  return box;
+}
+
+// The Android drawables' scale and colours, with their labels and notes.
+void TfrmVellumark::buildDrawableChoices() {
+  lblAdaptiveIcon = setupLabel(tiSetup, QStringLiteral("Adaptive icon"), "lblAdaptiveIcon");
+  auto* scale = new TPointsSpinBox(tiSetup);
+  scale->OnRefused = [this](const QString& typed) {
+    ShowFileChoiceNote(lblAdaptiveIconNote, QStringLiteral("\u201c%1\u201d is not taken: %2 to %3 %.")
+                                                .arg(typed)
+                                                .arg(MinAdaptiveScale)
+                                                .arg(MaxAdaptiveScale));
+  };
+  seAdaptiveScale = scale;
+  seAdaptiveScale->setObjectName(QStringLiteral("seAdaptiveScale"));
+  seAdaptiveScale->setRange(MinAdaptiveScale, MaxAdaptiveScale);
+  seAdaptiveScale->setValue(DefaultAdaptiveScale);
+  seAdaptiveScale->setSuffix(QStringLiteral(" %"));
+  seAdaptiveScale->setToolTip(QStringLiteral("The logo's larger side in percent of the adaptive icon's 108 dp: 61 "
+                                             "keeps it inside the 66 dp circle every launcher shows"));
+  lblAdaptiveIcon->setBuddy(seAdaptiveScale);
+  buildColourField(edAdaptiveBackground, btnAdaptiveBackground, "AdaptiveBackground",
+                   QStringLiteral("The adaptive icon's background layer (#RRGGBB), while the adaptive icon "
+                                  "background frame has no picture"));
+  makeColourField(edAdaptiveBackground, colourText(DefaultAdaptiveBackground));
+  lblAdaptiveIconNote = setupLabel(tiSetup, AdaptiveIconNote, "lblAdaptiveIconNote", AdaptiveIconNote);
+
+  lblAndroidSplash = setupLabel(tiSetup, QStringLiteral("Android splash"), "lblAndroidSplash");
+  buildColourField(edAndroidBackground, btnAndroidBackground, "AndroidBackground",
+                   QStringLiteral("The splash screen's background (#RRGGBB)"));
+  makeColourField(edAndroidBackground, colourText(DefaultAndroidBackground));
+  buildColourField(edAndroidBackgroundDark, btnAndroidBackgroundDark, "AndroidBackgroundDark",
+                   QStringLiteral("The splash screen's background in dark mode (#RRGGBB)"));
+  makeColourField(edAndroidBackgroundDark, colourText(DefaultAndroidBackgroundDark));
+  lblAndroidSplash->setBuddy(edAndroidBackground);
+  lblAndroidSplashNote = setupLabel(tiSetup, AndroidSplashNote, "lblAndroidSplashNote", AndroidSplashNote);
 }
 
 void TfrmVellumark::ShowFileChoiceNote(QLabel* Note, const QString& Refusal) {
   const bool refused = !Refusal.isEmpty();
-  Note->setText(refused ? Refusal : Note == lblLaunchPointsNote ? LaunchPointsNote : AppStoreBackgroundNote);
+  Note->setText(refused ? Refusal : Note->property(UsualNoteProperty).toString());
+  // A narrow note is read whole in its tooltip.
+  Note->setToolTip(Note->text());
   Note->setStyleSheet(refused ? QStringLiteral("color: #b00020;") : QString());
 }
 
@@ -510,4 +614,12 @@ void TfrmVellumark::layOutSetupPage() {
   lblAppStoreBackground->setGeometry(SetupLeft - 128, 424 + 3, 120, 17);
   edAppStoreBackground->setGeometry(SetupLeft, 424, 110, 22);
   lblAppStoreBackgroundNote->setGeometry(SetupLeft + 118, 424 + 3, std::max(0, stretched - 118), 17);
+  lblAdaptiveIcon->setGeometry(SetupLeft - 128, 450 + 3, 120, 17);
+  seAdaptiveScale->setGeometry(SetupLeft, 450, 80, 22);
+  edAdaptiveBackground->parentWidget()->setGeometry(SetupLeft + 88, 450, 96, 22);
+  lblAdaptiveIconNote->setGeometry(SetupLeft + 192, 450 + 3, std::max(0, stretched - 192), 17);
+  lblAndroidSplash->setGeometry(SetupLeft - 128, 476 + 3, 120, 17);
+  edAndroidBackground->parentWidget()->setGeometry(SetupLeft, 476, 96, 22);
+  edAndroidBackgroundDark->parentWidget()->setGeometry(SetupLeft + 104, 476, 96, 22);
+  lblAndroidSplashNote->setGeometry(SetupLeft + 208, 476 + 3, std::max(0, stretched - 208), 17);
 }

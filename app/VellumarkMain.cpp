@@ -109,9 +109,14 @@ void TfrmVellumark::ShowFileChoices(const TSetupChoices& Choices) {
   const QSignalBlocker blockSet(cbFileSet);
   const QSignalBlocker blockPoints(seLaunchPoints);
   const QSignalBlocker blockBackground(edAppStoreBackground);
+  const QSignalBlocker blockScale(seAdaptiveScale);
   cbFileSet->setCurrentIndex(cbFileSet->findData(fileSetText(Choices.FileSet)));
   seLaunchPoints->setValue(Choices.LaunchPoints);
   edAppStoreBackground->setText(colourText(Choices.AppStoreBackground));
+  seAdaptiveScale->setValue(Choices.AdaptiveScale);
+  edAdaptiveBackground->setText(colourText(Choices.AdaptiveBackground));
+  edAndroidBackground->setText(colourText(Choices.AndroidBackground));
+  edAndroidBackgroundDark->setText(colourText(Choices.AndroidBackgroundDark));
   cbAppStoreIcon->setEnabled(!namesAppStoreIcon(Choices.FileSet));
   Memo1->setPlainText(IntroductionText(Choices.FileSet));
 }
@@ -139,6 +144,11 @@ void TfrmVellumark::EnableFileChoices(const TOutputPlan& Plan) {
   for (QWidget* control :
        std::initializer_list<QWidget*>{lblAppStoreBackground, edAppStoreBackground, lblAppStoreBackgroundNote})
     control->setEnabled(appStoreIcon);
+  const bool drawables = !Plan.Drawables.isEmpty();
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           lblAdaptiveIcon, seAdaptiveScale, edAdaptiveBackground->parentWidget(), lblAdaptiveIconNote, lblAndroidSplash,
+           edAndroidBackground->parentWidget(), edAndroidBackgroundDark->parentWidget(), lblAndroidSplashNote})
+    control->setEnabled(drawables);
 }
 
 void TfrmVellumark::RestoreCheckBoxes() {
@@ -177,6 +187,15 @@ TSetupChoices TfrmVellumark::SetupChoices() const {
   choices.AppStoreBackground = colourFromText(edAppStoreBackground->text()).value_or(DefaultAppStoreBackground);
   const TRatioFrame* launch = FindRatioFrame(LaunchScreenGroup);
   choices.DarkLaunchScreen = launch && !launch->DarkFilename().isEmpty();
+  choices.AdaptiveScale = seAdaptiveScale->value();
+  choices.AdaptiveBackground = colourFromText(edAdaptiveBackground->text(), DefaultAdaptiveBackground)
+                                   .value_or(DefaultAdaptiveBackground);
+  choices.AndroidBackground =
+      colourFromText(edAndroidBackground->text(), DefaultAndroidBackground).value_or(DefaultAndroidBackground);
+  choices.AndroidBackgroundDark = colourFromText(edAndroidBackgroundDark->text(), DefaultAndroidBackgroundDark)
+                                      .value_or(DefaultAndroidBackgroundDark);
+  const TRatioFrame* background = FindRatioFrame(AdaptiveBackgroundGroup);
+  choices.AdaptiveBackgroundPicture = background && !background->Filename().isEmpty();
   return choices;
 }
 
@@ -277,8 +296,9 @@ void TfrmVellumark::FrameStateChanged(TRatioFrame* Frame) {
   } else {
     RefreshPreviews(Frame);
   }
-  // A dark launch-screen picture set or cleared adds or takes away the dark files.
-  if (Frame->Tag() == LaunchScreenGroup)
+  // A dark launch-screen picture, or a picture for the adaptive background, set or cleared changes
+  // the files or what they are drawn from.
+  if (Frame->Tag() == LaunchScreenGroup || Frame->Tag() == AdaptiveBackgroundGroup)
     UpdateFrameOutputs();
 }
 
@@ -421,20 +441,66 @@ void TfrmVellumark::LaunchPointsChange(int Points) {
   SetSetting(LaunchPointsKey, QString::number(Points));
 }
 
-void TfrmVellumark::AppStoreBackgroundChange() {
-  const std::optional<QRgb> stored = colourFromText(GetSetting(AppStoreBackgroundKey));
-  const std::optional<QRgb> typed = colourFromText(edAppStoreBackground->text());
+void TfrmVellumark::AppStoreBackgroundChange() { ColourFieldChange(edAppStoreBackground); }
+
+void TfrmVellumark::AdaptiveScaleChange(int Percent) {
+  ShowFileChoiceNote(lblAdaptiveIconNote);
+  // A refused value puts back the one in use, which is no change to store.
+  if (adaptiveScaleFromText(GetSetting(AdaptiveScaleKey)) != Percent)
+    SetSetting(AdaptiveScaleKey, QString::number(Percent));
+}
+
+namespace {
+
+// What a colour field of the Setup tab keeps: its key, its colour when none is stored, the title of
+// its colour dialog.
+struct TColourChoice {
+  QString Key;
+  QRgb Default;
+  QString Title;
+};
+
+TColourChoice colourChoiceOf(bool appStore, bool adaptive, bool light) {
+  if (appStore)
+    return {AppStoreBackgroundKey, DefaultAppStoreBackground, QStringLiteral("App Store icon background")};
+  if (adaptive)
+    return {AdaptiveBackgroundKey, DefaultAdaptiveBackground, QStringLiteral("Adaptive icon background")};
+  if (light)
+    return {AndroidBackgroundKey, DefaultAndroidBackground, QStringLiteral("Splash screen background")};
+  return {AndroidBackgroundDarkKey, DefaultAndroidBackgroundDark, QStringLiteral("Splash screen background, dark mode")};
+}
+
+}  // namespace
+
+void TfrmVellumark::ColourFieldChange(QLineEdit* Field) {
+  const TColourChoice choice =
+      colourChoiceOf(Field == edAppStoreBackground, Field == edAdaptiveBackground, Field == edAndroidBackground);
+  QLabel* note = Field == edAppStoreBackground   ? lblAppStoreBackgroundNote
+                 : Field == edAdaptiveBackground ? lblAdaptiveIconNote
+                                                 : lblAndroidSplashNote;
+  const std::optional<QRgb> stored = colourFromText(GetSetting(choice.Key), choice.Default);
+  const std::optional<QRgb> typed = colourFromText(Field->text(), choice.Default);
   // An unfinished colour is not taken: the field shows the colour in use again, and the note says why.
-  const QString shown = colourText(typed.value_or(stored.value_or(DefaultAppStoreBackground)));
-  ShowFileChoiceNote(lblAppStoreBackgroundNote,
-                     typed ? QString()
-                           : QStringLiteral("\u201c%1\u201d is not taken: give a colour as #RRGGBB.")
-                                 .arg(edAppStoreBackground->text()));
-  edAppStoreBackground->setText(shown);
+  const QString shown = colourText(typed.value_or(stored.value_or(choice.Default)));
+  // The App Store icon's note has room for the longer words.
+  const QString refusal = Field == edAppStoreBackground ? QStringLiteral("\u201c%1\u201d is not taken: give a colour as #RRGGBB.")
+                                                        : QStringLiteral("\u201c%1\u201d is not taken: #RRGGBB.");
+  ShowFileChoiceNote(note, typed ? QString() : refusal.arg(Field->text()));
+  Field->setText(shown);
   if (!typed || typed == stored)
     return;
   RefreshPreviews();
-  SetSetting(AppStoreBackgroundKey, shown);
+  SetSetting(choice.Key, shown);
+}
+
+void TfrmVellumark::ColourButtonClick(QLineEdit* Field) {
+  const TColourChoice choice =
+      colourChoiceOf(Field == edAppStoreBackground, Field == edAdaptiveBackground, Field == edAndroidBackground);
+  quint32 colour = colourFromText(Field->text(), choice.Default).value_or(choice.Default);
+  if (!Dialogs().ColourDialog(choice.Title, colour))
+    return;
+  Field->setText(colourText(colour));
+  ColourFieldChange(Field);
 }
 
 QString TfrmVellumark::GetSetting(const QString& AName) const { return FSettings.WindowSetting(AName); }
@@ -460,13 +526,17 @@ void TfrmVellumark::actGenerateExecute(QObject* Sender) {
   GenerateImages();
 }
 
-void TfrmVellumark::GenerateImages() {
+QList<TRunGroup> TfrmVellumark::RunGroups() const {
   QList<TRunGroup> groups;
   for (int g = 0; g < AllGroupCount; ++g)
     groups.append(runGroupOf(FindRatioFrame(g)->SourceGroup()));
+  return groups;
+}
+
+void TfrmVellumark::GenerateImages() {
   runGeneration(
-      Plan(), groups, Dialogs(), [this](const QString& line) { Log(line); },
-      [this](int done, int total) { ShowProgress(done, total); }, Documents);
+      Plan(), RunGroups(), Dialogs(), [this](const QString& line) { Log(line); },
+      [this](int done, int total) { ShowProgress(done, total); }, Documents, ArtMaker);
   btnOpenOutputFolder->setVisible(true);
   // The log ends on its last line, "Operation complete.", also when the button takes its room.
   mmOutput->verticalScrollBar()->setValue(mmOutput->verticalScrollBar()->maximum());
@@ -517,8 +587,12 @@ bool TfrmVellumark::Validate() {
   setup.iPhone = IsChecked(lbiiPhone);
   setup.iPad = IsChecked(lbiiPad);
   // The groups the run uses, as the command line checks them.
-  for (const int g : groupsOfRun(Plan()))
+  const TOutputPlan plan = Plan();
+  const QHash<int, QStringList> drawableFaults = drawableFaultsOf(plan, RunGroups(), ArtMaker);
+  for (const int g : groupsOfRun(plan)) {
     setup.Groups.append(groupCheckOf(FindRatioFrame(g)->SourceGroup(), g == NotificationGroup));
+    setup.Groups.last().DrawableFaults = drawableFaults.value(g);
+  }
   setup.BaseName = ceBaseName->currentText();
   setup.FilesInTheWay = [this] { return FilesInTheWay(); };
   const TSetupVerdict verdict = checkSetup(setup);

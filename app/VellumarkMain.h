@@ -129,6 +129,27 @@ public:
   QLabel* lblAppStoreBackground = nullptr;
   QLineEdit* edAppStoreBackground = nullptr;
   QLabel* lblAppStoreBackgroundNote = nullptr;
+  // The Android drawables of the current set, enabled while the plan makes them: the logo's size
+  // in percent of the adaptive icon's 108 dp (key "adaptive_scale") and the adaptive icon's
+  // background colour (key "adaptive_background", used while the adaptive background frame has no
+  // picture) on one row, the splash's light and dark backgrounds (keys "android_background" and
+  // "android_background_dark") on the next. Each colour field has a button that opens the colour
+  // dialog of the dialog service; a value that cannot be taken is put back with a note that says why.
+  QLabel* lblAdaptiveIcon = nullptr;
+  QSpinBox* seAdaptiveScale = nullptr;
+  QLineEdit* edAdaptiveBackground = nullptr;
+  QPushButton* btnAdaptiveBackground = nullptr;
+  QLabel* lblAdaptiveIconNote = nullptr;
+  QLabel* lblAndroidSplash = nullptr;
+  QLineEdit* edAndroidBackground = nullptr;
+  QPushButton* btnAndroidBackground = nullptr;
+  QLineEdit* edAndroidBackgroundDark = nullptr;
+  QPushButton* btnAndroidBackgroundDark = nullptr;
+  QLabel* lblAndroidSplashNote = nullptr;
+
+  // Makes the Android drawables' art from the groups' pictures, for the check and the run; tests
+  // replace it.
+  TArtMaker ArtMaker = pictureArtPart;
 
   // The option-set documents of the latest generation run, held through their roots; absent
   // until the first run, replaced by every run.
@@ -159,6 +180,14 @@ public:
   void StorePlacement();
   void LaunchPointsChange(int Points);
   void AppStoreBackgroundChange();
+  void AdaptiveScaleChange(int Percent);
+  // After a colour field's edit ended (edAppStoreBackground, edAdaptiveBackground,
+  // edAndroidBackground, edAndroidBackgroundDark): a colour is taken and stored when it changed,
+  // anything else is put back with its note.
+  void ColourFieldChange(QLineEdit* Field);
+  // A colour field's button: the colour dialog, opened on the field's colour; a chosen colour is
+  // taken as if typed.
+  void ColourButtonClick(QLineEdit* Field);
 
   // Appends Msg as a new last line of the log mmOutput.
   void Log(const QString& Msg);
@@ -171,6 +200,8 @@ public:
   TSetupChoices SetupChoices() const;
   // The plan of a run made now.
   TOutputPlan Plan() const;
+  // What a run reads of every group, in group order (a following group as it follows).
+  QList<TRunGroup> RunGroups() const;
   // The PNG files a run makes for the checked devices and the base file name, in run order.
   QStringList OutputPngPaths() const;
   // The option-set files a run saves after them (none when cbOptset is unchecked).
@@ -235,8 +266,9 @@ private:
   // The launch screen's points and the App Store icon's background are enabled only while the plan
   // makes the files they change.
   void EnableFileChoices(const TOutputPlan& Plan);
-  // The note beside a file choice (lblLaunchPointsNote, lblAppStoreBackgroundNote): why a typed
-  // value was not taken, in the warning colour; its usual text once a value is taken (no refusal).
+  // The note beside a file choice (lblLaunchPointsNote, lblAppStoreBackgroundNote,
+  // lblAdaptiveIconNote, lblAndroidSplashNote): why a typed value was not taken, in the warning
+  // colour; its usual text once a value is taken (no refusal).
   void ShowFileChoiceNote(QLabel* Note, const QString& Refusal = QString());
   // Whether the frame of a group is restored from the settings file at start-up: every classic
   // group; another only when the settings file holds a picture or selection of its own (so that a
@@ -258,6 +290,9 @@ private:
   void buildSetupTab();
   void buildSetupCheckBoxes();
   void buildFileChoices();
+  void buildDrawableChoices();
+  // A colour field and its button on the Setup tab, in a box of their own.
+  QWidget* buildColourField(QLineEdit*& Field, QPushButton*& Button, const char* Name, const QString& ToolTip);
   void buildBaseName();
   void buildGenerateTab();
   void buildGenerateButton();

@@ -35,6 +35,14 @@ QList<TSetEntry> entriesOf(const sizetables::TSizeRow (&rows)[N]) {
   return entries;
 }
 
+template <std::size_t N>
+QList<TDrawableEntry> drawablesOf(const sizetables::TDrawableRow (&rows)[N]) {
+  QList<TDrawableEntry> entries;
+  for (const sizetables::TDrawableRow& row : rows)
+    entries.append({QString::fromLatin1(row.Word), QString::fromLatin1(row.Android), row.Group, row.Fallback, row.Dark});
+  return entries;
+}
+
 QList<TGroupInfo> groupInfos() {
   QList<TGroupInfo> groups;
   for (const sizetables::TGroupRow& row : sizetables::GroupRows) {
@@ -71,6 +79,12 @@ const QList<TSetEntry>& setEntries(TFileSet set) {
   return set == TFileSet::Current ? current : classic;
 }
 
+const QList<TDrawableEntry>& drawableEntries(TFileSet set) {
+  static const QList<TDrawableEntry> none;
+  static const QList<TDrawableEntry> current = drawablesOf(sizetables::CurrentDrawableRows);
+  return set == TFileSet::Current ? current : none;
+}
+
 int fileCountOf(TFileSet set) {
   return int(setEntries(set).size());
 }
@@ -78,8 +92,12 @@ int fileCountOf(TFileSet set) {
 QList<int> groupsOfSet(TFileSet set) {
   QList<int> groups;
   for (const TSetEntry& e : setEntries(set))
-    if (groups.isEmpty() || groups.constLast() != e.Group)
+    if (!groups.contains(e.Group))
       groups.append(e.Group);
+  for (const TDrawableEntry& d : drawableEntries(set))
+    if (!groups.contains(d.Group))
+      groups.append(d.Group);
+  std::sort(groups.begin(), groups.end());
   return groups;
 }
 

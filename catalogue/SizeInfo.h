@@ -65,6 +65,8 @@ enum class TFileSet { Classic, Current };
 constexpr int AllGroupCount = int(std::size(sizetables::GroupRows));
 constexpr int LaunchScreenGroup = sizetables::LaunchScreenGroup;
 constexpr int NotificationGroup = sizetables::NotificationGroup;
+// The adaptive icon's background layer: an optional picture of the current set, without PNG files.
+constexpr int AdaptiveBackgroundGroup = sizetables::AdaptiveBackgroundGroup;
 
 // The launch-screen size in points when none is set: its files are 2x and 3x of it.
 constexpr int DefaultLaunchPoints = 200;
@@ -95,11 +97,23 @@ struct TSetEntry {
   QStringList iOSNames;
 };
 
+// One Android drawable of a set: its row with the words as text.
+struct TDrawableEntry {
+  QString Word;         // after the stem in its file's name: "Splash" (MyAppSplash.xml)
+  QString AndroidName;  // the option-set property that names it
+  int Group = 0;        // the group whose picture it is drawn from
+  bool Fallback = false;  // without that group's picture: the 1:1 group's picture, or a colour
+  bool Dark = false;      // from the group's dark-mode picture
+};
+
 // The set's files in run order: group by group in index order, each group's rows in table order.
 const QList<TSetEntry>& setEntries(TFileSet set);
+// The set's Android drawables in the order they are written (none in the classic set).
+const QList<TDrawableEntry>& drawableEntries(TFileSet set);
 // The set's files (rows of its table), whatever the devices.
 int fileCountOf(TFileSet set);
-// The groups the set's files come from, in index order.
+// The groups the set's files come from, in index order: its PNG files' and its drawables' (the frames
+// the window shows for the set).
 QList<int> groupsOfSet(TFileSet set);
 // True when the set names the App Store icon in its iOS option set (and so always makes it).
 bool namesAppStoreIcon(TFileSet set);

@@ -35,6 +35,7 @@ inline constexpr TGroupRow GroupRows[] = {
     {"1242_2688", 1242, 2688, "", "", false},
     {"launch_screen", 1, 1, "Launch", "launch_screen_dark", true},
     {"notification", 1, 1, "Notification", "", false},
+    {"adaptive_icon_background", 1, 1, "", "", false},
 };
 
 // One PNG file of a set: its group, its size and the option-set properties that name it, per
@@ -127,6 +128,7 @@ inline constexpr int Splash470Group = groupIndexOf("470_320");
 inline constexpr int FourByThreeGroup = groupIndexOf("2732_2048");
 inline constexpr int LaunchScreenGroup = groupIndexOf("launch_screen");
 inline constexpr int NotificationGroup = groupIndexOf("notification");
+inline constexpr int AdaptiveBackgroundGroup = groupIndexOf("adaptive_icon_background");
 
 // The current set: the properties of the IDE versions with storyboard launch screens.
 inline constexpr TSizeRow CurrentRows[] = {
@@ -166,6 +168,38 @@ inline constexpr TSizeRow CurrentRows[] = {
     {NotificationGroup, 24, 24, "", "", "Android_NotificationIcon24"},
 };
 
+// One Android drawable of a set: an XML file named stem, word and ".xml" (MyAppSplash.xml), named in
+// the Android option set by its property. Group: the group whose picture it is drawn from; a drawable
+// with a Fallback is drawn from the 1:1 group's picture (or, for the adaptive background, a colour)
+// while that group's picture is not set; Dark: from the group's dark-mode picture.
+struct TDrawableRow {
+  const char* Word;
+  const char* Android;
+  int Group;
+  bool Fallback = false;
+  bool Dark = false;
+};
+
+// The current set's drawables, in the order they are written: the adaptive launcher icon's layers,
+// the splash before and since Android 12, light and dark, and the status-bar icon.
+inline constexpr TDrawableRow CurrentDrawableRows[] = {
+    {"AdaptiveForeground", "Android_AdaptiveIconForeground", SquareGroup},
+    {"AdaptiveBackground", "Android_AdaptiveIconBackground", AdaptiveBackgroundGroup, true},
+    {"AdaptiveMonochrome", "Android_AdaptiveIconMonochrome", SquareGroup},
+    {"Splash", "Android_VectorizedSplash", SquareGroup},
+    {"SplashDark", "Android_VectorizedSplashDark", LaunchScreenGroup, true, true},
+    {"SplashV31", "Android_VectorizedSplashV31", SquareGroup},
+    {"SplashV31Dark", "Android_VectorizedSplashV31Dark", LaunchScreenGroup, true, true},
+    {"NotificationIcon", "Android_VectorizedNotificationIcon", SquareGroup},
+};
+
+// What the Android option set says besides the drawables' files when it names them: the switches
+// that make the IDE deploy them (set to "true") and the splash's background colours.
+inline constexpr const char* DrawableSwitches[] = {"IncludeAndroid_AdaptiveIcon", "IncludeAndroid_VectorizedSplash",
+                                                   "IncludeAndroid_VectorizedNotificationIcon"};
+inline constexpr const char* SplashBackgroundProperty = "Android_BackgroundColor";
+inline constexpr const char* SplashBackgroundDarkProperty = "Android_DarkBackgroundColor";
+
 // The number of groups a table's rows use: one past the highest group index.
 template <std::size_t N>
 constexpr int groupsSpanned(const TSizeRow (&rows)[N]) {
@@ -177,7 +211,7 @@ constexpr int groupsSpanned(const TSizeRow (&rows)[N]) {
 
 // Every group the tables name by its key exists.
 static_assert(SquareGroup == 0 && Splash470Group >= 0 && FourByThreeGroup >= 0 && LaunchScreenGroup >= 0 &&
-              NotificationGroup >= 0);
+              NotificationGroup >= 0 && AdaptiveBackgroundGroup >= 0);
 static_assert(groupsSpanned(CurrentRows) <= int(std::size(GroupRows)));
 
 }  // namespace sizetables

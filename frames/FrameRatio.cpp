@@ -701,6 +701,11 @@ void TRatioFrame::updateHint() {
                         .arg(FFollowed->Caption()));
     return;
   }
+  if (FGroup.SizeKey() == groupInfo(AdaptiveBackgroundGroup).Key) {
+    Label2->setText(QStringLiteral("Optional: the adaptive icon's background layer, full bleed. Without a picture "
+                                   "the Setup tab's colour is used."));
+    return;
+  }
   // A group of the catalogue's own words (launch screen, notification) is as large as its largest
   // file; the classic groups are named by it.
   QSize size(FGroup.RatioWidth(), FGroup.RatioHeight());

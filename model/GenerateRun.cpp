@@ -2,6 +2,7 @@
 
 #include "imaging/PngWriter.h"
 #include "imaging/RenderAhead.h"
+#include "model/SetupChoices.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileIdentity.h"
@@ -30,11 +31,33 @@ const TKeptPicture& sourceOf(const TPlannedOutput& o, const QList<TRunGroup>& gr
   return o.Dark ? group.DarkSource : group.Source;
 }
 
+// The picture a drawable is drawn from (the adaptive background's colour: none).
+TKeptPicture drawableSourceOf(const TPlannedDrawable& d, const QList<TRunGroup>& groups) {
+  if (d.Kind == TDrawableKind::AdaptiveBackground && d.Group != AdaptiveBackgroundGroup)
+    return {};
+  const TRunGroup& group = groups.at(d.Group);
+  return d.Dark ? group.DarkSource : group.Source;
+}
+
 // Refuses a run of which a picture's file is no longer the one loaded, before anything is written.
 void refuseChangedPictures(const TOutputPlan& plan, const QList<TRunGroup>& groups) {
+  QList<TKeptPicture> pictures;
   for (const TPlannedOutput& o : plan.Pngs)
-    if (const TKeptPicture& picture = sourceOf(o, groups); !picture.FileUnchanged())
+    pictures << sourceOf(o, groups);
+  for (const TPlannedDrawable& d : plan.Drawables)
+    pictures << drawableSourceOf(d, groups);
+  for (const TKeptPicture& picture : pictures)
+    if (!picture.FileUnchanged())
       throw EPictureChanged(pictureChangedMessage(picture.FileName()));
+}
+
+// The plan's drawables, made before anything is written; the first that cannot be made ends the run.
+QList<TDrawableFile> drawablesOrRefusal(const TOutputPlan& plan, const QList<TRunGroup>& groups, const TArtMaker& art) {
+  const QList<TDrawableFile> files = makeDrawables(plan, drawablePicturesOf(groups), art);
+  for (const TDrawableFile& f : files)
+    if (!f.Error.isEmpty())
+      throw EDrawableError(drawableErrorMessage(f));
+  return files;
 }
 
 // Queues the plan's images on the renderer, in plan order. Each picture is one source, decoded
@@ -61,6 +84,29 @@ TRunGroup runGroupOf(const TRatioGroup& group) {
   return {group.Caption(), group.Picture,     group.ZoomRect(),
           group.Filename,  group.DarkPicture, group.DarkZoomRect(),
           group.DarkFilename};
+}
+
+TDrawablePictures drawablePicturesOf(const QList<TRunGroup>& groups) {
+  TDrawablePictures pictures;
+  const auto reaches = [&groups](int g) { return g < groups.size(); };
+  if (reaches(sizetables::SquareGroup)) {
+    pictures.Logo = groups.at(sizetables::SquareGroup).Source;
+    pictures.LogoZoom = groups.at(sizetables::SquareGroup).ZoomRect;
+  }
+  if (reaches(AdaptiveBackgroundGroup)) {
+    pictures.Background = groups.at(AdaptiveBackgroundGroup).Source;
+    pictures.BackgroundZoom = groups.at(AdaptiveBackgroundGroup).ZoomRect;
+  }
+  if (reaches(LaunchScreenGroup)) {
+    pictures.DarkLogo = groups.at(LaunchScreenGroup).DarkSource;
+    pictures.DarkLogoZoom = groups.at(LaunchScreenGroup).DarkZoomRect;
+  }
+  return pictures;
+}
+
+QHash<int, QStringList> drawableFaultsOf(const TOutputPlan& plan, const QList<TRunGroup>& groups,
+                                         const TArtMaker& art) {
+  return drawableFaults(makeDrawables(plan, drawablePicturesOf(groups), art));
 }
 
 TRenderLook renderLookOf(const TPlannedOutput& output, const TRunChoices& choices) {
@@ -96,17 +142,68 @@ TOverwriteQuestion::TAnswer TOverwriteQuestion::Ask(const QString& path) {
   return Write;
 }
 
+namespace {
+
+const QString Skipping = QStringLiteral("      %1 exists.  Skipping.");
+
+// The overwrite question's answer for an output file; a file kept is logged as skipped.
+TOverwriteQuestion::TAnswer askAbout(TOverwriteQuestion& overwrite, const QString& path, const TLogSink& log) {
+  const TOverwriteQuestion::TAnswer answer = overwrite.Ask(path);
+  if (answer == TOverwriteQuestion::Skip)
+    log(Skipping.arg(path));
+  return answer;
+}
+
+void saveOptsets(const TOutputPlan& plan, const TRunDocuments& documents) {
+  if (!plan.AndroidOptset.isEmpty())
+    documents.Android->OwnerDocument()->SaveToFile(plan.AndroidOptset);
+  if (!plan.iOSOptset.isEmpty())
+    documents.iOS->OwnerDocument()->SaveToFile(plan.iOSOptset);
+}
+
+// Writes the drawables after the PNG files (progress told before each): each named in the Android
+// option set, asked about, logged and written; then the switches and colours that go with them.
+// Returns false when the question was answered with Cancel.
+bool writeDrawables(const QList<TDrawableFile>& files, const TRunChoices& choices, TOverwriteQuestion& overwrite,
+                    const TLogSink& log, const std::function<void()>& progress, TRunDocuments& documents) {
+  if (files.isEmpty())
+    return true;
+  log(QStringLiteral("   Generating Android drawables..."));
+  const IXMLAndroidPropertyGroupType properties = documents.Android->PropertyGroup();
+  for (const TDrawableFile& f : files) {
+    properties->SetChildText(f.Planned.AndroidName, f.Planned.Path);
+    progress();
+    const TOverwriteQuestion::TAnswer answer = askAbout(overwrite, f.Planned.Path, log);
+    if (answer == TOverwriteQuestion::Cancel)
+      return false;
+    if (answer == TOverwriteQuestion::Skip)
+      continue;
+    log(QStringLiteral("      ") + f.Planned.Path);
+    saveDrawable(f.Xml, f.Planned.Path);
+  }
+  for (const char* name : sizetables::DrawableSwitches)
+    properties->SetChildText(QString::fromLatin1(name), QStringLiteral("true"));
+  properties->SetChildText(QString::fromLatin1(sizetables::SplashBackgroundProperty), colourText(choices.AndroidBackground));
+  properties->SetChildText(QString::fromLatin1(sizetables::SplashBackgroundDarkProperty),
+                           colourText(choices.AndroidBackgroundDark));
+  return true;
+}
+
+}  // namespace
+
 bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDialogService& dialogs,
-                   const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents) {
+                   const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents,
+                   const TArtMaker& art) {
   refuseFilesInTheWay(plan, groups);
   refuseChangedPictures(plan, groups);
+  const QList<TDrawableFile> drawables = drawablesOrRefusal(plan, groups, art);
   documents.Android = NewAndroidOptsetWithHeader();
   documents.iOS = NewiOSOptsetWithHeader();
   log(QStringLiteral("Generating images..."));
   // The overwrite question and its last answer live for this run only.
   TOverwriteQuestion overwrite(dialogs);
-  const QString skipping = QStringLiteral("      %1 exists.  Skipping.");
-  const int total = int(plan.Pngs.size());
+  const int pngs = int(plan.Pngs.size());
+  const int total = pngs + int(drawables.size());
 
   // Every image of the plan is rendered ahead on all cores, in plan order; the loop below still
   // decides, writes and logs one file at a time, also in plan order, so image i of the queue is
@@ -120,9 +217,9 @@ bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDia
   removeLeftoverTemporaryFiles(plan.Choices.Folder);
 
   int next = 0;  // the plan entry written next
-  for (const int g : groupsOfRun(plan)) {
+  for (const int g : groupsLoggedByRun(plan)) {
     log(QStringLiteral("   Generating %1 images...").arg(groups.at(g).Caption));
-    for (; next < total && plan.Pngs[next].Group == g; ++next) {
+    for (; next < pngs && plan.Pngs[next].Group == g; ++next) {
       const TPlannedOutput& o = plan.Pngs[next];
       // Named before the existence test: a file that is then skipped is still in the option sets.
       for (const QString& name : o.AndroidNames)
@@ -133,26 +230,20 @@ bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDia
       // An existing file is skipped or overwritten by the overwrite question and the remembered
       // answer, then the file is logged and written.
       progress(next, total);
-      switch (overwrite.Ask(o.Path)) {
-        case TOverwriteQuestion::Cancel:
-          return false;
-        case TOverwriteQuestion::Skip:
-          log(skipping.arg(o.Path));
-          continue;
-        case TOverwriteQuestion::Write:
-          break;
-      }
+      const TOverwriteQuestion::TAnswer answer = askAbout(overwrite, o.Path, log);
+      if (answer == TOverwriteQuestion::Cancel)
+        return false;
+      if (answer == TOverwriteQuestion::Skip)
+        continue;
       log(QStringLiteral("      ") + o.Path);
       savePngBytes(ahead.Take(next), o.Path);
     }
   }
+  if (!writeDrawables(drawables, plan.Choices, overwrite, log, [&] { progress(next++, total); }, documents))
+    return false;
 
   progress(total, total);
-
-  if (!plan.AndroidOptset.isEmpty())
-    documents.Android->OwnerDocument()->SaveToFile(plan.AndroidOptset);
-  if (!plan.iOSOptset.isEmpty())
-    documents.iOS->OwnerDocument()->SaveToFile(plan.iOSOptset);
+  saveOptsets(plan, documents);
   log(QStringLiteral("Operation complete."));
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/KeptPicture.h"
 #include "imaging/RenderImage.h"
+#include "model/AndroidDrawables.h"
 #include "model/OutputPlan.h"
 #include "model/RatioGroup.h"
 #include "optset/AndroidOptset.h"
@@ -17,6 +18,11 @@
 // The generation run, without a window: every file of the plan is rendered from its group's
 // picture and selection, asked about when it exists, logged and written, and the option-set files
 // are saved at the end. The window's Generate action and the command line both run it.
+
+// A drawable of the run that cannot be made.
+class EDrawableError : public Exception {
+  using Exception::Exception;
+};
 
 // What the run reads of one group: the caption its log line names, the picture as the group keeps
 // it (the run has the whole picture decoded again when it renders the group's files) and the
@@ -35,6 +41,10 @@ struct TRunGroup {
 
 // What the run reads of a group's state.
 TRunGroup runGroupOf(const TRatioGroup& group);
+
+// The pictures the plan's drawables are drawn from, out of the groups (indexed by group index; a
+// group the list does not reach gives no picture).
+TDrawablePictures drawablePicturesOf(const QList<TRunGroup>& groups);
 
 // How the file of a plan entry is finished: the App Store icon opaque over the chosen background,
 // a notification icon (drawn by Android from its alpha alone) as a white silhouette, every other
@@ -77,9 +87,19 @@ private:
 // naming the first such file in plan order): the files are never made from another picture than the
 // one the frame shows. The pictures are decoded as their groups' files are rendered, at most two held
 // at a time; one needed again later is let go and decoded again when a third is waited for
-// (RenderAhead).
+// (RenderAhead). The plan's Android drawables are made by art (makeDrawables) before anything is
+// written; one that cannot be made ends the run there (EDrawableError, drawableErrorMessage). They
+// are written after the PNG files under a heading of their own, asked about, logged and named in the
+// Android option set like the PNG files, which then also switches them on and names the splash's
+// colours.
 bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDialogService& dialogs,
-                   const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents);
+                   const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents,
+                   const TArtMaker& art = pictureArtPart);
+
+// The check's findings for the plan's drawables, by group (drawableFaults), made from the groups'
+// pictures by art; none for a plan without drawables.
+QHash<int, QStringList> drawableFaultsOf(const TOutputPlan& plan, const QList<TRunGroup>& groups,
+                                         const TArtMaker& art);
 
 // Why the plan may not be run as it stands, one message a finding, found before anything is
 // written. A run never writes the files it reads: the groups' pictures (as given) and the settings

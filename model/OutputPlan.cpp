@@ -58,6 +58,33 @@ bool makesOptInAppStoreIcon(const TRunChoices& choices) {
   return choices.AppStoreIcon && (choices.iPhone || choices.iPad) && !namesAppStoreIcon(choices.FileSet);
 }
 
+// The set's drawables are in the order of the drawable kinds: row i is TDrawableKind(i).
+static_assert(std::size(sizetables::CurrentDrawableRows) == std::size_t(TDrawableKind::NotificationIcon) + 1);
+
+// The set's drawables for these choices: with Android chosen, each named by its property and drawn
+// from its group's picture, or from the 1:1 group's while a picture it may do without is not set.
+QList<TPlannedDrawable> drawablesOf(const TRunChoices& choices) {
+  QList<TPlannedDrawable> drawables;
+  if (!choices.Android)
+    return drawables;
+  const QList<TDrawableEntry>& entries = drawableEntries(choices.FileSet);
+  for (int i = 0; i < entries.size(); ++i) {
+    const TDrawableEntry& e = entries[i];
+    const bool pictureSet = e.Group == AdaptiveBackgroundGroup ? choices.AdaptiveBackgroundPicture
+                            : e.Dark                           ? choices.DarkLaunchScreen
+                                                               : true;
+    TPlannedDrawable d;
+    d.Kind = TDrawableKind(i);
+    d.Group = !e.Fallback || pictureSet ? e.Group : sizetables::SquareGroup;
+    d.Dark = e.Dark && pictureSet;
+    d.FileName = choices.Stem + e.Word + QStringLiteral(".xml");
+    d.Path = joinPath(choices.Folder, d.FileName);
+    d.AndroidName = e.AndroidName;
+    drawables.append(d);
+  }
+  return drawables;
+}
+
 }  // namespace
 
 TOutputPlan planOutputs(const TRunChoices& choices) {
@@ -75,6 +102,7 @@ TOutputPlan planOutputs(const TRunChoices& choices) {
       plan.Pngs.append(icon);
     }
   }
+  plan.Drawables = drawablesOf(choices);
   const bool iOS = choices.iPhone || choices.iPad;
   if (choices.Optsets && choices.Android)
     plan.AndroidOptset = joinPath(choices.Folder, choices.Stem + QStringLiteral(".android.optset"));
@@ -87,7 +115,17 @@ QList<int> groupsOfRun(const TOutputPlan& plan) {
   if (plan.Choices.FileSet == TFileSet::Classic)
     return groupsOfSet(TFileSet::Classic);
   QList<int> groups = plan.GroupsUsed();
+  for (const TPlannedDrawable& d : plan.Drawables)
+    if (!groups.contains(d.Group))
+      groups.append(d.Group);
   std::sort(groups.begin(), groups.end());
+  return groups;
+}
+
+QList<int> groupsLoggedByRun(const TOutputPlan& plan) {
+  QList<int> groups = groupsOfRun(plan);
+  if (plan.Choices.FileSet != TFileSet::Classic)
+    groups.removeIf([&plan](int g) { return plan.OfGroup(g).isEmpty(); });
   return groups;
 }
 
@@ -111,6 +149,13 @@ QStringList TOutputPlan::PngPaths() const {
   QStringList paths;
   for (const TPlannedOutput& o : Pngs)
     paths << o.Path;
+  return paths;
+}
+
+QStringList TOutputPlan::DrawablePaths() const {
+  QStringList paths;
+  for (const TPlannedDrawable& d : Drawables)
+    paths << d.Path;
   return paths;
 }
 

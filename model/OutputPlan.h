@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/SizeInfo.h"
+#include "vector/Drawables.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,13 @@
 // What the Setup tab says when the run starts.
 // The colour the App Store icon's transparent parts are laid over when none is chosen: white.
 constexpr quint32 DefaultAppStoreBackground = 0xFFFFFFFF;
+// The Android drawables' defaults: the logo's larger side in percent of the adaptive icon's 108 dp
+// (61 fits the 66 dp safe circle), the adaptive background's colour, the splash's light and dark
+// backgrounds.
+constexpr int DefaultAdaptiveScale = 61;
+constexpr quint32 DefaultAdaptiveBackground = 0xFFFFFFFF;
+constexpr quint32 DefaultAndroidBackground = 0xFFFFFFFF;
+constexpr quint32 DefaultAndroidBackgroundDark = 0xFF000000;
 
 struct TRunChoices {
   bool Android = true;
@@ -29,6 +37,13 @@ struct TRunChoices {
   bool DarkLaunchScreen = false;            // a dark launch-screen picture is set: its files are made
   quint32 AppStoreBackground = DefaultAppStoreBackground;  // what the App Store icon's transparent parts are laid over
   QString SettingsFile;      // the settings file the run is set up from, which it never writes
+  // The Android drawables of a set that has them: the adaptive icon's logo size and background
+  // colour, whether a picture is set for its background layer, the splash's backgrounds.
+  int AdaptiveScale = DefaultAdaptiveScale;
+  quint32 AdaptiveBackground = DefaultAdaptiveBackground;
+  bool AdaptiveBackgroundPicture = false;
+  quint32 AndroidBackground = DefaultAndroidBackground;
+  quint32 AndroidBackgroundDark = DefaultAndroidBackgroundDark;
 };
 
 // One PNG file of the run.
@@ -51,12 +66,28 @@ struct TPlannedOutput {
   friend bool operator==(const TPlannedOutput&, const TPlannedOutput&) = default;
 };
 
+// One Android drawable of the run: an XML file written after the PNG files.
+struct TPlannedDrawable {
+  TDrawableKind Kind = TDrawableKind::AdaptiveForeground;
+  // The group whose picture it is drawn from, under which the check reports it: the 1:1 group's,
+  // or the adaptive background's or the launch screen's (its dark picture) when that picture is set.
+  int Group = 0;
+  bool Dark = false;        // from the group's dark-mode picture
+  QString FileName;         // stem, word, ".xml": MyAppSplash.xml
+  QString Path;             // the file name in the run's folder
+  QString AndroidName;      // the option-set property that names it
+  friend bool operator==(const TPlannedDrawable&, const TPlannedDrawable&) = default;
+};
+
 struct TOutputPlan {
   TRunChoices Choices;
   // In run order: group by group in index order, each group's entries of the chosen set that serve
   // a chosen device in table order; in the classic set the opt-in App Store icon after the 1:1
   // group's own files.
   QList<TPlannedOutput> Pngs;
+  // The Android drawables, written after the PNG files: those of the chosen set when Android is
+  // chosen, in the set's order.
+  QList<TPlannedDrawable> Drawables;
   // The option-set files saved after the PNG files; empty when that file is not written.
   QString AndroidOptset;
   QString iOSOptset;
@@ -66,15 +97,19 @@ struct TOutputPlan {
   // The groups the files are made from, in run order.
   QList<int> GroupsUsed() const;
   QStringList PngPaths() const;
+  QStringList DrawablePaths() const;
   QStringList OptsetPaths() const;  // Android first
-  // Both: every file the run writes.
-  QStringList FilePaths() const { return PngPaths() + OptsetPaths(); }
+  // Every file the run writes, in the order it writes them.
+  QStringList FilePaths() const { return PngPaths() + DrawablePaths() + OptsetPaths(); }
 };
 
-// The groups a run of this plan checks and logs, in index order: in the classic set every group
-// of the set, whatever the devices (its log has always named them all); in another set only the
-// groups its files are made from.
+// The groups a run of this plan checks, in index order: in the classic set every group of the set,
+// whatever the devices (its log has always named them all); in another set only the groups its
+// files are made from, its drawables' included.
 QList<int> groupsOfRun(const TOutputPlan& plan);
+// The groups whose heading the run logs before their PNG files: groupsOfRun without those that
+// only drawables are drawn from (the drawables have a heading of their own).
+QList<int> groupsLoggedByRun(const TOutputPlan& plan);
 
 // The plan for these choices over the chosen set's table.
 TOutputPlan planOutputs(const TRunChoices& choices);

@@ -16,8 +16,9 @@ TRatioGroup::TRatioGroup(int ratioWidth, int ratioHeight, const QString& key, co
 
 TRatioGroup ratioGroupOf(int group) {
   const TGroupInfo& info = groupInfo(group);
-  // A group with a word of its own is named by its key in words: "launch screen", "notification".
-  const QString label = info.Word.isEmpty() ? QString() : QString(info.Key).replace(u'_', u' ');
+  // A group of the catalogue's own (not a classic one) is named by its key in words: "launch screen",
+  // "notification", "adaptive icon background".
+  const QString label = group < SizeGroupCount ? QString() : QString(info.Key).replace(u'_', u' ');
   return TRatioGroup(info.Width, info.Height, info.Key, label, info.DarkKey);
 }
 

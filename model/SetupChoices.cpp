@@ -17,6 +17,10 @@ const QString AppStoreIconKey = QStringLiteral("appstore_icon");
 const QString FileSetKey = QStringLiteral("file_set");
 const QString LaunchPointsKey = QStringLiteral("launch_points");
 const QString AppStoreBackgroundKey = QStringLiteral("appstore_background");
+const QString AdaptiveScaleKey = QStringLiteral("adaptive_scale");
+const QString AdaptiveBackgroundKey = QStringLiteral("adaptive_background");
+const QString AndroidBackgroundKey = QStringLiteral("android_background");
+const QString AndroidBackgroundDarkKey = QStringLiteral("android_background_dark");
 
 QString checkedText(bool checked) { return checked ? QStringLiteral("1") : QStringLiteral("0"); }
 
@@ -67,19 +71,34 @@ QString colourText(QRgb colour) {
   return QStringLiteral("#%1").arg(colour & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
 }
 
-std::optional<int> launchPointsFromText(const QString& text) {
+namespace {
+
+// A whole number from min to max; empty gives the default.
+std::optional<int> wholeNumberFromText(const QString& text, int min, int max, int empty) {
   if (text.isEmpty())
-    return DefaultLaunchPoints;
+    return empty;
   bool ok = false;
-  const int points = text.toInt(&ok);
-  if (!ok || points < MinLaunchPoints || points > MaxLaunchPoints)
+  const int number = text.toInt(&ok);
+  if (!ok || number < min || number > max)
     return std::nullopt;
-  return points;
+  return number;
 }
 
-std::optional<QRgb> colourFromText(const QString& text) {
+}  // namespace
+
+std::optional<int> launchPointsFromText(const QString& text) {
+  return wholeNumberFromText(text, MinLaunchPoints, MaxLaunchPoints, DefaultLaunchPoints);
+}
+
+std::optional<int> adaptiveScaleFromText(const QString& text) {
+  return wholeNumberFromText(text, MinAdaptiveScale, MaxAdaptiveScale, DefaultAdaptiveScale);
+}
+
+std::optional<QRgb> colourFromText(const QString& text) { return colourFromText(text, DefaultAppStoreBackground); }
+
+std::optional<QRgb> colourFromText(const QString& text, QRgb empty) {
   if (text.isEmpty())
-    return DefaultAppStoreBackground;
+    return empty;
   // Six hex digits exactly: no sign, no space, no "0x".
   const auto hex = [](QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); };
   if (text.size() != 7 || text[0] != u'#' || !std::all_of(text.begin() + 1, text.end(), hex))
@@ -91,15 +110,33 @@ namespace {
 
 // The stored value of a key, read by the rule given; a value that names nothing is refused with
 // what the key may hold.
-template <typename T>
-T storedChoice(TSettingsStore& settings, const QString& key, std::optional<T> (*read)(const QString&),
-               const QString& allowed) {
+template <typename Read>
+auto storedChoice(TSettingsStore& settings, const QString& key, Read read, const QString& allowed) {
   const QString text = settings.WindowSetting(key);
-  const std::optional<T> value = read(text);
+  const auto value = read(text);
   if (!value)
     throw EConvertError(QStringLiteral("The settings file's %1=%2 is not allowed (%3)")
                             .arg(key, text, allowed));
   return *value;
+}
+
+}  // namespace
+
+namespace {
+
+// The Android drawables' scale and colours, and whether a picture is set for the adaptive background.
+void restoreDrawableChoices(TSetupChoices& choices, TSettingsStore& settings) {
+  choices.AdaptiveScale = storedChoice(settings, AdaptiveScaleKey, adaptiveScaleFromText,
+                                       QStringLiteral("a whole percentage from %1 to %2")
+                                           .arg(MinAdaptiveScale)
+                                           .arg(MaxAdaptiveScale));
+  const QString colour = QStringLiteral("a colour as #RRGGBB");
+  const auto colourOr = [](QRgb empty) { return [empty](const QString& text) { return colourFromText(text, empty); }; };
+  choices.AdaptiveBackground = storedChoice(settings, AdaptiveBackgroundKey, colourOr(DefaultAdaptiveBackground), colour);
+  choices.AndroidBackground = storedChoice(settings, AndroidBackgroundKey, colourOr(DefaultAndroidBackground), colour);
+  choices.AndroidBackgroundDark =
+      storedChoice(settings, AndroidBackgroundDarkKey, colourOr(DefaultAndroidBackgroundDark), colour);
+  choices.AdaptiveBackgroundPicture = !settings.ImageSetting(groupInfo(AdaptiveBackgroundGroup).Key).isEmpty();
 }
 
 }  // namespace
@@ -111,9 +148,11 @@ void restoreFileChoices(TSetupChoices& choices, TSettingsStore& settings) {
                                       QStringLiteral("a whole number of points from %1 to %2")
                                           .arg(MinLaunchPoints)
                                           .arg(MaxLaunchPoints));
-  choices.AppStoreBackground =
-      storedChoice(settings, AppStoreBackgroundKey, colourFromText, QStringLiteral("a colour as #RRGGBB"));
+  choices.AppStoreBackground = storedChoice(settings, AppStoreBackgroundKey,
+                                            static_cast<std::optional<QRgb> (*)(const QString&)>(colourFromText),
+                                            QStringLiteral("a colour as #RRGGBB"));
   choices.DarkLaunchScreen = !settings.ImageSetting(groupInfo(LaunchScreenGroup).DarkKey).isEmpty();
+  restoreDrawableChoices(choices, settings);
 }
 
 TRunChoices runChoicesOf(const TSetupChoices& setup, const TSettingsStore& settings) {
@@ -129,6 +168,11 @@ TRunChoices runChoicesOf(const TSetupChoices& setup, const TSettingsStore& setti
   run.LaunchPoints = setup.LaunchPoints;
   run.AppStoreBackground = setup.AppStoreBackground;
   run.DarkLaunchScreen = setup.DarkLaunchScreen;
+  run.AdaptiveScale = setup.AdaptiveScale;
+  run.AdaptiveBackground = setup.AdaptiveBackground;
+  run.AdaptiveBackgroundPicture = setup.AdaptiveBackgroundPicture;
+  run.AndroidBackground = setup.AndroidBackground;
+  run.AndroidBackgroundDark = setup.AndroidBackgroundDark;
   run.Folder = folderOf(baseName);
   run.Stem = stemOf(baseName);
   run.SettingsFile = settings.Path();

@@ -31,6 +31,18 @@ extern const QString LaunchPointsKey;
 // The colour the App Store icon's transparent parts are laid over: "#RRGGBB" (white when missing).
 extern const QString AppStoreBackgroundKey;
 
+// The Android drawables of the current set: the logo's larger side in percent of the adaptive icon's
+// 108 dp, a whole number from MinAdaptiveScale to MaxAdaptiveScale (DefaultAdaptiveScale when
+// missing); the adaptive icon's background colour (white when missing); the splash's background
+// colours, light (white when missing) and dark (black when missing). Colours as "#RRGGBB".
+extern const QString AdaptiveScaleKey;
+extern const QString AdaptiveBackgroundKey;
+extern const QString AndroidBackgroundKey;
+extern const QString AndroidBackgroundDarkKey;
+
+constexpr int MinAdaptiveScale = 30;
+constexpr int MaxAdaptiveScale = 100;
+
 constexpr int MinLaunchPoints = 1;
 constexpr int MaxLaunchPoints = 1000;
 
@@ -47,6 +59,11 @@ struct TSetupChoices {
   int LaunchPoints = DefaultLaunchPoints;
   QRgb AppStoreBackground = DefaultAppStoreBackground;
   bool DarkLaunchScreen = false;  // a dark launch-screen picture is set in "images"
+  int AdaptiveScale = DefaultAdaptiveScale;
+  QRgb AdaptiveBackground = DefaultAdaptiveBackground;
+  QRgb AndroidBackground = DefaultAndroidBackground;
+  QRgb AndroidBackgroundDark = DefaultAndroidBackgroundDark;
+  bool AdaptiveBackgroundPicture = false;  // a picture for the adaptive background is set in "images"
 };
 
 // The text a check box is stored as: "1" checked, "0" not.
@@ -72,12 +89,16 @@ void restoreCheckBoxes(TSetupChoices& choices, TSettingsStore& settings);
 std::optional<TFileSet> fileSetFromText(const QString& text);
 std::optional<int> launchPointsFromText(const QString& text);
 std::optional<QRgb> colourFromText(const QString& text);
+// The same with another colour for an empty text.
+std::optional<QRgb> colourFromText(const QString& text, QRgb empty);
+std::optional<int> adaptiveScaleFromText(const QString& text);
 // The text the file set is stored as.
 QString fileSetText(TFileSet set);
 // The text a colour is stored and shown as: "#RRGGBB" (its alpha left out).
 QString colourText(QRgb colour);
-// Reads the file set, the launch screen's points, the App Store icon's background and whether a
-// dark launch-screen picture is set into choices. A stored value that names none raises
+// Reads the file set, the launch screen's points, the App Store icon's background, the Android
+// drawables' scale and colours, and whether a dark launch-screen picture and a picture for the
+// adaptive background are set into choices. A stored value that names none raises
 // EConvertError with a message naming the key, the value and what it may be; the values read
 // before it are kept.
 void restoreFileChoices(TSetupChoices& choices, TSettingsStore& settings);

@@ -64,6 +64,12 @@ bool checkGroup(const TGroupCheck& group, QStringList& log) {
   } else {
     log << QStringLiteral("      Selection rectangle Ok");
   }
+  // A drawable is made from the picture and selection, so it is said only once they are in order.
+  if (result && !group.DrawableFaults.isEmpty()) {
+    result = false;
+    for (const QString& fault : group.DrawableFaults)
+      log << QStringLiteral("      INVALID ") + fault;
+  }
   if (group.AlphaOnly && group.HasPicture && group.OpaqueShare >= PlainSquareOpaqueShare)
     log << QStringLiteral("      WARNING ") + plainSquareWarning(group.OpaqueShare);
   return result;

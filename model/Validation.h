@@ -25,6 +25,10 @@ struct TGroupCheck {
   // pictureFaultOf; empty when it can.
   QString PictureFault;
   QString DarkPictureFault;
+  // The drawables drawn from the group's pictures that cannot be made (drawableFaults of
+  // model/AndroidDrawables: "Drawable <file name> (<reason>)"); each fails the check, once the
+  // group's picture and selection have passed it.
+  QStringList DrawableFaults;
 };
 
 class TKeptPicture;

@@ -59,6 +59,14 @@ public:
     Q_UNUSED(title);
     MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
   }
+  // The platform's colour dialog, captioned with the title and opened on colour (0xAARRGGBB); true
+  // and the chosen colour, opaque, in colour when the user confirms. A service without a colour
+  // dialog chooses nothing.
+  virtual bool ColourDialog(const QString& title, quint32& colour) {
+    Q_UNUSED(title);
+    Q_UNUSED(colour);
+    return false;
+  }
 };
 
 // The service in force. Never null once the application or a test has installed one.

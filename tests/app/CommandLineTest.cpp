@@ -14,6 +14,7 @@
 #include "support/ForkedChild.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SquareArt.h"
 #include "support/TestFiles.h"
 
 #include <QAction>
@@ -25,9 +26,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -117,6 +121,16 @@ struct RunResult {
   QStringList warnings;  // the groups' warnings ("Warning (1:1): ..."), in order
 };
 
+// The groups' warnings come before anything else on standard error; they are kept apart.
+void takeStandardError(RunResult& result, QString err) {
+  while (err.startsWith(QStringLiteral("Warning ("))) {
+    const qsizetype end = err.indexOf(u'\n');
+    result.warnings << err.left(end);
+    err = end < 0 ? QString() : err.mid(end + 1);
+  }
+  result.err = err;
+}
+
 // What runProgram changes of the process before it starts: its program, user and environment.
 using ProcessSetUp = std::function<void(QProcess& process, QString& program)>;
 
@@ -158,14 +172,7 @@ RunResult runProgram(const QStringList& args, const QByteArray& input = {}, cons
   }
   result.status = process.exitCode();
   result.out = QString::fromUtf8(process.readAllStandardOutput());
-  // The groups' warnings come before anything else on standard error; they are kept apart.
-  QString err = QString::fromUtf8(process.readAllStandardError());
-  while (err.startsWith(QStringLiteral("Warning ("))) {
-    const qsizetype end = err.indexOf(u'\n');
-    result.warnings << err.left(end);
-    err = end < 0 ? QString() : err.mid(end + 1);
-  }
-  result.err = err;
+  takeStandardError(result, QString::fromUtf8(process.readAllStandardError()));
   return result;
 }
 
@@ -262,6 +269,20 @@ protected:
 
   RunResult Generate(const QStringList& more = {}, const QByteArray& input = {}, bool closedOutput = false) {
     return runProgram(QStringList{"--generate", "--settings", Settings} + more, input, QString(), closedOutput);
+  }
+  // The same run in this process, the Android drawables' art made by squareArt: the program's own
+  // maker makes none yet. Standard input is empty and no terminal.
+  RunResult GenerateHere(const QStringList& more = {}) {
+    const TCommandLine options = parseCommandLine(QStringList{"--generate", "--settings", Settings} + more);
+    QString out, err, none;
+    QTextStream outStream(&out), errStream(&err), in(&none);
+    RunResult result;
+    result.status = runGenerate(options, {outStream, errStream, in, false}, squareArt);
+    outStream.flush();
+    errStream.flush();
+    result.out = out;
+    takeStandardError(result, err);
+    return result;
   }
   QString OutPath(const QString& name) const { return Out + "/" + name; }
   QStringList Pngs() const { return QDir(Out).entryList({"*.png"}, QDir::Files, QDir::Name); }
@@ -762,8 +783,13 @@ TEST_F(CommandLineRun, BadCommandLinesAndInformation) {
   }
   EXPECT_FALSE(QFile::exists(noFile));
   // The help names where the file set comes from.
-  EXPECT_TRUE(runProgram({"--help"}).out.contains("The file set comes from the settings file: file_set=classic|current in "
-                                                  "section \"settings\"\n"));
+  const QString help = runProgram({"--help"}).out;
+  EXPECT_TRUE(help.contains("The file set comes from the settings file: file_set=classic|current in "
+                            "section \"settings\"\n"));
+  // And the keys of the Android drawables, with the picture that may stand for the background colour.
+  for (const char* key : {"\n  adaptive_scale=N ", "\n  adaptive_background=#RRGGBB ", "\n  android_background=#RRGGBB ",
+                          "\n  android_background_dark=#RRGGBB ", " adaptive_icon_background in section \"images\""})
+    EXPECT_TRUE(help.contains(QString::fromLatin1(key))) << key;
 }
 
 namespace {
@@ -1128,16 +1154,28 @@ TEST_F(CommandLineRun, AClassicRunIsAsBeforeTheFileSets) {
 // (names and sizes, and both option sets, compared with the documents in tests/data/current-set,
 // written from the IDE's list of properties), the launch screens from the launch-screen picture and
 // the dark ones from the dark picture, the notification icons from the 1:1 group's picture as white
-// silhouettes, the App Store icon opaque; switched back to classic, the same file gives the
-// classic set's files and nothing of the current set.
+// silhouettes, the App Store icon opaque, and the eight Android drawables after the PNG files, under
+// a heading of their own; switched back to classic, the same file gives the classic set's files and
+// nothing of the current set. The current run is made in this process, its drawables' art by the
+// tests' square.
 TEST_F(CommandLineRun, BothSetsRunFromOneSettingsFile) {
   writePicture(FDir.filePath("light.png"), qRgb(250, 0, 0));
   writePicture(FDir.filePath("dark.png"), qRgb(0, 0, 250));
   WriteSettings(OutPath("MyApp.png"), "file_set=current\n");
   AddImages("launch_screen=" + FDir.filePath("light.png").toUtf8() + "\nlaunch_screen_dark=" +
             FDir.filePath("dark.png").toUtf8() + "\n");
-  const RunResult run = Generate();
+  const RunResult run = GenerateHere();
   ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+  const QStringList drawables = QDir(Out).entryList({"*.xml"}, QDir::Files, QDir::Name);
+  EXPECT_EQ(drawables.join(' ').toStdString(),
+            "MyAppAdaptiveBackground.xml MyAppAdaptiveForeground.xml MyAppAdaptiveMonochrome.xml "
+            "MyAppNotificationIcon.xml MyAppSplash.xml MyAppSplashDark.xml MyAppSplashV31.xml MyAppSplashV31Dark.xml");
+  for (const QString& name : drawables)
+    EXPECT_TRUE(readFileBytes(OutPath(name)).startsWith("<?xml")) << name.toStdString();
+  const QString drawablesLogged = "      " + OutPath("MyAppNotification24x24.png") +
+                                  "\n   Generating Android drawables...\n      " + OutPath("MyAppAdaptiveForeground.xml") + "\n";
+  EXPECT_TRUE(run.out.contains(drawablesLogged)) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains(OutPath("MyAppNotificationIcon.xml") + "\nOperation complete.\n"));
   EXPECT_TRUE(run.out.contains("   Validating launch screen (1:1)...\n      Bitmap Ok\n"));
   EXPECT_FALSE(run.out.contains("Validating 2.16")) << "a group the set does not use is checked";
   EXPECT_FALSE(run.out.contains("WARNING"));
@@ -1189,7 +1227,7 @@ TEST_F(CommandLineRun, TheWindowSwitchesSetsAndMakesTheCommandLinesFiles) {
   for (const char* set : {"current", "classic"}) {
     QByteArray bytes = SettingsBytes;
     writeFileBytes(Settings, bytes.replace("[settings]\n", QByteArray("[settings]\nfile_set=") + set + "\n"));
-    const RunResult run = Generate();
+    const RunResult run = GenerateHere();
     ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
     byCommandLine[set] = filesUnder(Out);
     QDir(Out).removeRecursively();
@@ -1201,6 +1239,7 @@ TEST_F(CommandLineRun, TheWindowSwitchesSetsAndMakesTheCommandLinesFiles) {
   const auto resetPath = qScopeGuard([] { setSettingsFilePathOverride(QString()); });
   ScriptedDialogs dialogs;
   auto form = std::make_unique<TfrmVellumark>(nullptr, ::Settings());
+  form->ArtMaker = squareArt;
   ASSERT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join('\n').toStdString();
   const QByteArray started = readFileBytes(Settings);
   const auto shownGroups = [&form] {
@@ -1267,7 +1306,7 @@ TEST_F(CommandLineRun, FileChoicesWarningsAndRefusals) {
   writePicture(FDir.filePath("opaque.png"), qRgb(9, 9, 9));
   WriteSettings(OutPath("MyApp.png"), "file_set=current\niphone=0\nipad=0\n");
   AddImages("notification=" + FDir.filePath("opaque.png").toUtf8() + "\n");
-  RunResult run = Generate();
+  RunResult run = GenerateHere();
   EXPECT_EQ(run.status, ExitCompleted) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains("   Validating notification (1:1)...\n      Bitmap Ok\n      Selection rectangle Ok\n"
                                "      WARNING The notification icon will be a plain square: use a picture with "
@@ -1282,6 +1321,9 @@ TEST_F(CommandLineRun, FileChoicesWarningsAndRefusals) {
       {"file_set=newest\n", "The settings file's file_set=newest is not allowed (classic or current)"},
       {"launch_points=0\n", "The settings file's launch_points=0 is not allowed (a whole number of points from 1 to 1000)"},
       {"appstore_background=white\n", "The settings file's appstore_background=white is not allowed (a colour as #RRGGBB)"},
+      {"adaptive_scale=29\n", "The settings file's adaptive_scale=29 is not allowed (a whole percentage from 30 to 100)"},
+      {"android_background_dark=#00000\n",
+       "The settings file's android_background_dark=#00000 is not allowed (a colour as #RRGGBB)"},
       {"file_set=current\n", "      INVALID Bitmap (Empty)"},  // no launch-screen picture for iPhone and iPad
   };
   for (const auto& c : refused) {
@@ -1329,13 +1371,64 @@ TEST_F(CommandLineRun, ARunWhosePicturesTakeTurnsEnds) {
     QDir().mkpath(Out);
     writeFileBytes(Settings, "[settings]\nbase_filename=" + OutPath("MyApp.png").toUtf8() + "\n" + row.settings +
                                  "[images]\n" + row.images);
-    const RunResult run = Generate();
+    const RunResult run = GenerateHere();
     ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
     EXPECT_TRUE(run.out.endsWith("Operation complete.\n")) << run.out.toStdString();
-    EXPECT_EQ(Pngs().size(), run.out.count(".png\n"));
+    EXPECT_EQ(Pngs().size() + QDir(Out).entryList({"*.xml"}).size(), run.out.count(".png\n") + run.out.count(".xml\n"));
     for (const auto& [file, colour] : row.made) {
       const QImage image(OutPath(file));
       EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), colours[colour]) << file;
     }
   }
+}
+
+// The drawables on the command line: --dry-run lists them after the PNG files, --overwrite=fail
+// stops at one that exists before anything is written, and a settings file whose drawable choices
+// were made in the window gives, from --generate, the window's files byte for byte (the option set
+// with the colours chosen). Runs in this process, the art made by the tests' square.
+TEST_F(CommandLineRun, TheDrawablesAreListedAskedAboutAndMadeAsTheWindowMakesThem) {
+  WriteSettings(OutPath("MyApp.png"), "file_set=current\niphone=0\nipad=0\n");
+  RunResult run = GenerateHere({"--dry-run"});
+  ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("   new     " + OutPath("MyAppNotification24x24.png") + "\n   new     " +
+                               OutPath("MyAppAdaptiveForeground.xml") + "\n"))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("   new     " + OutPath("MyAppNotificationIcon.xml") + "\n   new     " +
+                               OutPath("MyApp.android.optset") + "\n"));
+  EXPECT_TRUE(QDir(Out).isEmpty());
+
+  writeFileBytes(OutPath("MyAppSplash.xml"), "mine");
+  run = GenerateHere();
+  EXPECT_EQ(run.status, ExitError);
+  EXPECT_TRUE(run.err.contains(OutPath("MyAppSplash.xml") + " exists.  Nothing was written (--overwrite=fail).")) << run.err.toStdString();
+  EXPECT_EQ(QDir(Out).entryList(QDir::Files).join(' ').toStdString(), "MyAppSplash.xml");
+  QFile::remove(OutPath("MyAppSplash.xml"));
+
+  setSettingsFilePathOverride(Settings);
+  const auto resetPath = qScopeGuard([] { setSettingsFilePathOverride(QString()); });
+  ScriptedDialogs dialogs;
+  auto form = std::make_unique<TfrmVellumark>(nullptr, ::Settings());
+  form->ArtMaker = squareArt;
+  form->seAdaptiveScale->setValue(67);
+  form->edAndroidBackground->setText("#405060");
+  form->ColourFieldChange(form->edAndroidBackground);
+  dialogs.ColourAnswers.enqueue(0xFF102030u);
+  form->btnAdaptiveBackground->click();
+  form->TabControl1->setCurrentWidget(form->tiGenerate);
+  ASSERT_TRUE(form->actGenerate->isEnabled()) << form->mmOutput->toPlainText().toStdString();
+  form->actGenerate->trigger();
+  const std::map<QString, QByteArray> byWindow = filesUnder(Out);
+  form.reset();
+  EXPECT_EQ(byWindow.size(), 15u + 8 + 1) << "Android's PNG files, drawables, option set";
+  EXPECT_TRUE(byWindow.at("MyApp.android.optset").contains("<Android_BackgroundColor>#405060</Android_BackgroundColor>"));
+  const QByteArray settings = readFileBytes(Settings);
+  for (const char* line : {"adaptive_scale=67\r\n", "android_background=#405060\r\n", "adaptive_background=#102030\r\n"})
+    EXPECT_TRUE(settings.contains(line)) << line;
+  EXPECT_FALSE(settings.contains("android_background_dark")) << "an unchanged value is not written";
+
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  run = GenerateHere();
+  ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+  EXPECT_TRUE(filesUnder(Out) == byWindow) << "the command line's files differ from the window's";
 }

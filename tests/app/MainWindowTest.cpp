@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -708,7 +710,9 @@ TEST_F(MainWindowTest, AtItsMinimumSizeNothingIsCutOffAndTheGraphicsTabScrollsSi
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   const QSize minimum = form->minimumSize();
   EXPECT_LT(minimum.width(), 663);
-  EXPECT_LT(minimum.height(), 609);
+  // Below the design size (the client area's 609 under the menu bar): the Setup tab's Android rows
+  // take most of the room there was.
+  EXPECT_LT(minimum.height(), 609 + form->ClientTop());
   EXPECT_GT(minimum.width(), 144 + 401);
   EXPECT_GT(minimum.height(), 264 + 19);
 
@@ -850,6 +854,93 @@ TEST_F(MainWindowTest, TheFileChoicesApplyWhereTheyMakeFilesAndSayWhyAValueIsNot
     EXPECT_EQ(form->lblAppStoreBackgroundNote->text().toStdString(),
               (c.note ? QString::fromUtf8(c.note) : colourNote).toStdString());
   }
+}
+
+// The Android drawables' scale and colours apply to the current set for Android only. Nothing is
+// stored until the user changes a value; a value that cannot be taken is put back with a note that
+// says why; a colour button opens the dialog service's colour dialog on the field's colour, and a
+// chosen colour is taken as if typed. A restart shows what was stored.
+TEST_F(MainWindowTest, TheDrawablesChoicesApplyToTheCurrentSetForAndroidAndAreStoredWhenChanged) {
+  auto form = Start();
+  const QStringList keys = {"adaptive_scale", "adaptive_background", "android_background", "android_background_dark"};
+  for (const auto& [set, android, enabled] : {std::tuple{"classic", true, false}, std::tuple{"current", false, false},
+                                              std::tuple{"current", true, true}}) {
+    SCOPED_TRACE(std::string(set) + (android ? " with Android" : " without Android"));
+    form->cbFileSet->setCurrentIndex(form->cbFileSet->findData(QString::fromLatin1(set)));
+    form->lbiAndroid->setCheckState(android ? Qt::Checked : Qt::Unchecked);
+    for (QWidget* control : {static_cast<QWidget*>(form->seAdaptiveScale), static_cast<QWidget*>(form->edAdaptiveBackground),
+                             static_cast<QWidget*>(form->btnAndroidBackground), static_cast<QWidget*>(form->edAndroidBackgroundDark),
+                             static_cast<QWidget*>(form->lblAndroidSplash)})
+      EXPECT_EQ(control->isEnabled(), enabled) << control->objectName().toStdString();
+  }
+  for (const QString& key : keys)
+    EXPECT_FALSE(HasKey("settings", key)) << key.toStdString();
+  EXPECT_EQ(form->seAdaptiveScale->value(), 61);
+  EXPECT_EQ(form->edAndroidBackgroundDark->text(), "#000000");
+
+  const QString scaleNote = form->lblAdaptiveIconNote->text();
+  const auto enter = [](QWidget* field, QLineEdit* edit, const QString& text) {
+    field->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  enter(form->seAdaptiveScale, form->seAdaptiveScale->findChild<QLineEdit*>(), "20");
+  EXPECT_EQ(form->seAdaptiveScale->value(), 61);
+  EXPECT_EQ(form->lblAdaptiveIconNote->text().toStdString(), "\u201c20\u201d is not taken: 30 to 100 %.");
+  EXPECT_FALSE(HasKey("settings", "adaptive_scale"));
+  enter(form->seAdaptiveScale, form->seAdaptiveScale->findChild<QLineEdit*>(), "67");
+  EXPECT_EQ(readSetting("settings", "adaptive_scale"), "67");
+  EXPECT_EQ(form->lblAdaptiveIconNote->text(), scaleNote);
+  enter(form->edAdaptiveBackground, form->edAdaptiveBackground, "#12");
+  EXPECT_EQ(form->edAdaptiveBackground->text(), "#FFFFFF");
+  EXPECT_EQ(form->lblAdaptiveIconNote->text().toStdString(), "\u201c#12\u201d is not taken: #RRGGBB.");
+  EXPECT_FALSE(HasKey("settings", "adaptive_background"));
+
+  FDialogs.ColourAnswers.enqueue(std::nullopt);
+  FDialogs.ColourAnswers.enqueue(0xFF203040u);
+  form->btnAndroidBackgroundDark->click();  // cancelled
+  EXPECT_FALSE(HasKey("settings", "android_background_dark"));
+  form->btnAndroidBackgroundDark->click();
+  EXPECT_EQ(FDialogs.ColourDialogs,
+            QStringList({"Splash screen background, dark mode", "Splash screen background, dark mode"}));
+  EXPECT_EQ(form->edAndroidBackgroundDark->text(), "#203040");
+  EXPECT_EQ(readSetting("settings", "android_background_dark"), "#203040");
+  EXPECT_FALSE(HasKey("settings", "android_background"));
+
+  form.reset();
+  form = Start();
+  EXPECT_EQ(form->seAdaptiveScale->value(), 67);
+  EXPECT_EQ(form->edAdaptiveBackground->text(), "#FFFFFF");
+  EXPECT_EQ(form->edAndroidBackgroundDark->text(), "#203040");
+  EXPECT_TRUE(FDialogs.Errors.isEmpty());
+}
+
+// A drawable that cannot be made fails the check under the group whose picture it is drawn from,
+// with the reason, in the current set for Android; the picture set for the adaptive background is
+// checked as a group of its own.
+TEST_F(MainWindowTest, ADrawableThatCannotBeMadeFailsTheCheckUnderItsGroup) {
+  StoreFullSetup(TempPath("MyApp.png"));
+  writeSetting("settings", "file_set", "current");
+  writeSetting("settings", "iphone", "0");
+  writeSetting("settings", "ipad", "0");
+  writeSetting("images", "adaptive_icon_background", testDataDir() + "/formats/sample.png");
+  auto form = Start();
+  form->ArtMaker = [](const TKeptPicture& picture, const TRectF&, TArtLook look) {
+    return TArtOutcome{{}, QStringLiteral("refused %1 px %2").arg(picture.Width()).arg(look == TArtLook::Colour ? "colour" : "silhouette")};
+  };
+  OpenGenerateTab(*form);
+  EXPECT_EQ(FDialogs.Errors, QStringList{QStringLiteral("Errors were found in setup.  Please correct.")});
+  const QString log = form->mmOutput->toPlainText();
+  EXPECT_TRUE(log.contains("   Validating 1:1...\n      Bitmap Ok\n      Selection rectangle Ok\n"
+                           "      INVALID Drawable MyAppAdaptiveForeground.xml (refused 256 px colour)\n"
+                           "      INVALID Drawable MyAppAdaptiveMonochrome.xml (refused 256 px silhouette)\n"))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains("   Validating adaptive icon background (1:1)...\n      Bitmap Ok\n      Selection rectangle Ok\n"
+                           "      INVALID Drawable MyAppAdaptiveBackground.xml (refused 23 px colour)\n"
+                           "Validating Outputs..."))
+      << log.toStdString();
+  EXPECT_FALSE(form->actGenerate->isEnabled());
 }
 
 // The introduction counts the ratios and files of the chosen set, at start and when it changes.

@@ -144,7 +144,7 @@ TEST(Catalogue, CountsAreTheTablesCounts) {
   QStringList currentKeys;
   for (int g : groupsOfSet(TFileSet::Current))
     currentKeys << groupInfo(g).Key;
-  EXPECT_EQ(currentKeys.join(u' '), "180_180 470_320 2732_2048 launch_screen notification");
+  EXPECT_EQ(currentKeys.join(u' '), "180_180 470_320 2732_2048 launch_screen notification adaptive_icon_background");
   EXPECT_FALSE(namesAppStoreIcon(TFileSet::Classic));
   EXPECT_TRUE(namesAppStoreIcon(TFileSet::Current));
 }
@@ -166,7 +166,7 @@ TEST(Catalogue, GroupsKeepTheirKeys) {
       EXPECT_TRUE(info.Word.isEmpty() && info.DarkKey.isEmpty() && !info.InPoints);
     }
   }
-  EXPECT_EQ(AllGroupCount, SizeGroupCount + 2);
+  EXPECT_EQ(AllGroupCount, SizeGroupCount + 3);
   const TGroupInfo& launch = groupInfo(LaunchScreenGroup);
   EXPECT_EQ(launch.Key, "launch_screen");
   EXPECT_EQ(launch.Word, "Launch");
@@ -178,6 +178,52 @@ TEST(Catalogue, GroupsKeepTheirKeys) {
   EXPECT_TRUE(notification.DarkKey.isEmpty());
   EXPECT_EQ(launch.Width, launch.Height);
   EXPECT_EQ(notification.Width, notification.Height);
+  // The adaptive background: a square picture of its own key, without files of its own.
+  const TGroupInfo& background = groupInfo(AdaptiveBackgroundGroup);
+  EXPECT_EQ(background.Key, "adaptive_icon_background");
+  EXPECT_EQ(background.Width, background.Height);
+  EXPECT_TRUE(background.Word.isEmpty() && background.DarkKey.isEmpty() && !background.InPoints);
+  for (TFileSet set : Sets)
+    for (const TSetEntry& e : setEntries(set))
+      EXPECT_NE(e.Group, AdaptiveBackgroundGroup);
+}
+
+// The current set's drawables: the IDE's eight XML drawable properties, in the order they are
+// written, each drawn from the group the table names; with the PNG files' properties they are all 43
+// file properties of today's IDE. The classic set has none.
+TEST(Catalogue, TheCurrentSetsDrawablesAreTheIDEsVectorProperties) {
+  struct Row {
+    const char *word, *property, *group;
+    bool fallback, dark;
+  };
+  const Row expected[] = {
+      {"AdaptiveForeground", "Android_AdaptiveIconForeground", "180_180", false, false},
+      {"AdaptiveBackground", "Android_AdaptiveIconBackground", "adaptive_icon_background", true, false},
+      {"AdaptiveMonochrome", "Android_AdaptiveIconMonochrome", "180_180", false, false},
+      {"Splash", "Android_VectorizedSplash", "180_180", false, false},
+      {"SplashDark", "Android_VectorizedSplashDark", "launch_screen", true, true},
+      {"SplashV31", "Android_VectorizedSplashV31", "180_180", false, false},
+      {"SplashV31Dark", "Android_VectorizedSplashV31Dark", "launch_screen", true, true},
+      {"NotificationIcon", "Android_VectorizedNotificationIcon", "180_180", false, false},
+  };
+  const QList<TDrawableEntry>& entries = drawableEntries(TFileSet::Current);
+  ASSERT_EQ(entries.size(), int(std::size(expected)));
+  for (int i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(expected[i].word);
+    EXPECT_EQ(entries[i].Word, expected[i].word);
+    EXPECT_EQ(entries[i].AndroidName, expected[i].property);
+    EXPECT_EQ(groupInfo(entries[i].Group).Key, expected[i].group);
+    EXPECT_EQ(entries[i].Fallback, expected[i].fallback);
+    EXPECT_EQ(entries[i].Dark, expected[i].dark);
+  }
+  EXPECT_TRUE(drawableEntries(TFileSet::Classic).isEmpty());
+  QSet<QString> properties;
+  for (const TSetEntry& e : setEntries(TFileSet::Current))
+    for (const QString& n : allNames(e))
+      properties.insert(n);
+  for (const TDrawableEntry& d : entries)
+    properties.insert(d.AndroidName);
+  EXPECT_EQ(properties.size(), 43);
 }
 
 // Rules every set's table keeps: each file is named by some property, no property twice, no two

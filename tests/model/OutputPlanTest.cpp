@@ -332,3 +332,74 @@ TEST(OutputPlan, TheLaunchScreensFilesAreTwiceAndThriceItsPoints) {
   EXPECT_EQ(TRunChoices().LaunchPoints, DefaultLaunchPoints);
   EXPECT_EQ(TRunChoices().FileSet, TFileSet::Classic);
 }
+
+// The Android drawables are planned only in the current set with Android chosen: the classic set and
+// the current set without Android plan exactly their PNG files and option sets. With Android, the
+// eight follow the PNG files in the set's order, each named by its property, and each drawn from
+// (and checked under) the 1:1 group, or the picture set for it: the adaptive background's, the
+// launch screen's dark one. The run logs the groups of its PNG files only.
+TEST(OutputPlan, TheDrawablesFollowThePngFilesOfTheCurrentSetForAndroid) {
+  for (int bits = 0; bits < 16; ++bits) {
+    TRunChoices c = currentChoices(bits & 1, bits & 2, bits & 4, bits & 8);
+    c.AdaptiveBackgroundPicture = true;
+    for (const TFileSet set : {TFileSet::Classic, TFileSet::Current}) {
+      c.FileSet = set;
+      const TOutputPlan plan = planOutputs(c);
+      SCOPED_TRACE(testing::Message() << int(set) << " " << bits);
+      if (set == TFileSet::Current && c.Android) {
+        EXPECT_EQ(plan.Drawables.size(), 8);
+        EXPECT_EQ(plan.FilePaths(), plan.PngPaths() + plan.DrawablePaths() + plan.OptsetPaths());
+      } else {
+        EXPECT_TRUE(plan.Drawables.isEmpty());
+        EXPECT_EQ(plan.FilePaths(), plan.PngPaths() + plan.OptsetPaths());
+      }
+    }
+  }
+
+  const struct {
+    const char* says;
+    bool backgroundPicture, darkPicture;
+    const char* groups;  // the group of each drawable, in order
+  } rows[] = {
+      {"no picture of their own: the 1:1 group's", false, false, "0 0 0 0 0 0 0 0"},
+      {"the adaptive background's picture", true, false, "0 15 0 0 0 0 0 0"},
+      {"the launch screen's dark picture", false, true, "0 0 0 0 13 0 13 0"},
+  };
+  ASSERT_EQ(AdaptiveBackgroundGroup, 15);
+  ASSERT_EQ(LaunchScreenGroup, 13);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.says);
+    TRunChoices c = currentChoices(true, false, false, row.darkPicture);
+    c.AdaptiveBackgroundPicture = row.backgroundPicture;
+    const TOutputPlan plan = planOutputs(c);
+    QStringList names, groups;
+    for (int i = 0; i < plan.Drawables.size(); ++i) {
+      const TPlannedDrawable& d = plan.Drawables[i];
+      EXPECT_EQ(d.Kind, TDrawableKind(i));
+      EXPECT_EQ(d.Path, QStringLiteral("/out/") + d.FileName);
+      EXPECT_EQ(d.Dark, d.Group == LaunchScreenGroup);
+      names << d.FileName + u' ' + d.AndroidName;
+      groups << QString::number(d.Group);
+    }
+    EXPECT_EQ(names.join(u'\n').toStdString(),
+              "MyAppAdaptiveForeground.xml Android_AdaptiveIconForeground\n"
+              "MyAppAdaptiveBackground.xml Android_AdaptiveIconBackground\n"
+              "MyAppAdaptiveMonochrome.xml Android_AdaptiveIconMonochrome\n"
+              "MyAppSplash.xml Android_VectorizedSplash\n"
+              "MyAppSplashDark.xml Android_VectorizedSplashDark\n"
+              "MyAppSplashV31.xml Android_VectorizedSplashV31\n"
+              "MyAppSplashV31Dark.xml Android_VectorizedSplashV31Dark\n"
+              "MyAppNotificationIcon.xml Android_VectorizedNotificationIcon");
+    EXPECT_EQ(groups.join(u' ').toStdString(), row.groups);
+    // Android alone: the 1:1, splash and notification groups have PNG files; a group only the
+    // drawables read is checked but gets no heading in the run's log.
+    QList<int> checked = {0, 3, 6, NotificationGroup};
+    if (row.darkPicture)
+      checked.insert(3, LaunchScreenGroup);
+    if (row.backgroundPicture)
+      checked.append(AdaptiveBackgroundGroup);
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(groupsOfRun(plan), checked);
+    EXPECT_EQ(groupsLoggedByRun(plan), (QList<int>{0, 3, 6, NotificationGroup}));
+  }
+}

@@ -7,6 +7,7 @@
 #include "platform/FileIdentity.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SquareArt.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -227,7 +228,8 @@ TEST(Run, NamesAFileUnderEveryPropertyThePlanGivesIt) {
   const TOutputPlan plan = planOutputs(c);
   ScriptedDialogs dialogs;
   TRunDocuments documents;
-  ASSERT_TRUE(runGeneration(plan, colouredGroups(AllGroupCount), dialogs, [](const QString&) {}, [](int, int) {}, documents));
+  ASSERT_TRUE(runGeneration(plan, colouredGroups(AllGroupCount), dialogs, [](const QString&) {}, [](int, int) {},
+                            documents, squareArt));
   const QByteArray iOS = readFileBytes(plan.iOSOptset);
   const QByteArray android = readFileBytes(plan.AndroidOptset);
   const auto element = [](const char* name, const QString& file) {
@@ -281,4 +283,96 @@ TEST(Run, PicturesDecodedAgainGiveTheFilesOfThePicturesShown) {
   for (const TPlannedOutput& o : plan.Pngs)
     EXPECT_EQ(readFileBytes(o.Path), encodePng(renderImage(pictures[o.Group], o.Width, o.Height, zoom).Image()))
         << o.FileName.toStdString();
+}
+
+namespace {
+
+TOutputPlan androidCurrentPlan(const QString& folder) {
+  TRunChoices c;
+  c.FileSet = TFileSet::Current;
+  c.iPhone = c.iPad = false;
+  c.AndroidBackground = 0xFF123456u;
+  c.Folder = QDir::toNativeSeparators(folder);
+  c.Stem = QStringLiteral("App");
+  return planOutputs(c);
+}
+
+}  // namespace
+
+// The drawables are written after the PNG files under a heading of their own, each asked about and
+// logged like a PNG file (one that exists and is kept is still named), counted in the progress, and
+// named in the Android option set with the switches that make the IDE deploy them and the splash's
+// colours.
+TEST(Run, WritesTheDrawablesAfterThePngFilesAndNamesThemWithTheirSwitches) {
+  QTemporaryDir dir;
+  const TOutputPlan plan = androidCurrentPlan(dir.path());
+  ASSERT_EQ(plan.Drawables.size(), 8);
+  const QString kept = plan.Drawables[3].Path;
+  writeFileBytes(kept, "kept");
+  ScriptedDialogs dialogs;
+  dialogs.Answers.enqueue(mrNo);
+  QStringList log;
+  QList<std::pair<int, int>> progress;
+  TRunDocuments documents;
+  ASSERT_TRUE(runGeneration(
+      plan, colouredGroups(AllGroupCount), dialogs, [&log](const QString& line) { log << line; },
+      [&progress](int done, int total) { progress.append({done, total}); }, documents, squareArt));
+  QStringList expectedEnd = {QStringLiteral("      ") + plan.Pngs.last().Path, "   Generating Android drawables..."};
+  for (const TPlannedDrawable& d : plan.Drawables)
+    expectedEnd << (d.Path == kept ? QStringLiteral("      %1 exists.  Skipping.") : QStringLiteral("      %1")).arg(d.Path);
+  expectedEnd << "Operation complete.";
+  EXPECT_EQ(log.mid(log.size() - expectedEnd.size()), expectedEnd);
+  const int total = int(plan.Pngs.size()) + 8;
+  EXPECT_EQ(progress.size(), total + 1);
+  EXPECT_EQ(progress.last(), std::make_pair(total, total));
+  EXPECT_EQ(progress[total - 1], std::make_pair(total - 1, total));
+  for (const TPlannedDrawable& d : plan.Drawables)
+    EXPECT_TRUE(readFileBytes(d.Path).startsWith(d.Path == kept ? "kept" : "<?xml")) << d.FileName.toStdString();
+  const QByteArray android = readFileBytes(plan.AndroidOptset);
+  QByteArray expected;
+  for (const TPlannedDrawable& d : plan.Drawables)
+    expected += QStringLiteral("    <%1>%2</%1>\n").arg(d.AndroidName, d.Path).toUtf8();
+  expected += "    <IncludeAndroid_AdaptiveIcon>true</IncludeAndroid_AdaptiveIcon>\n"
+              "    <IncludeAndroid_VectorizedSplash>true</IncludeAndroid_VectorizedSplash>\n"
+              "    <IncludeAndroid_VectorizedNotificationIcon>true</IncludeAndroid_VectorizedNotificationIcon>\n"
+              "    <Android_BackgroundColor>#123456</Android_BackgroundColor>\n"
+              "    <Android_DarkBackgroundColor>#000000</Android_DarkBackgroundColor>\n"
+              "  </PropertyGroup>";
+  EXPECT_TRUE(android.contains(expected)) << android.toStdString();
+}
+
+// A drawable that cannot be made ends the run before anything is written, with its path and reason;
+// so does a run whose adaptive background picture changed since it was loaded.
+TEST(Run, ADrawableThatCannotBeMadeStopsTheRunBeforeAnyFile) {
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  TRunDocuments documents;
+  QStringList log;
+  const auto run = [&](const TOutputPlan& plan, const QList<TRunGroup>& groups, const TArtMaker& art) {
+    try {
+      runGeneration(plan, groups, dialogs, [&log](const QString& line) { log << line; }, [](int, int) {}, documents, art);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return QString();
+  };
+  const QString out = dir.filePath("out");
+  ASSERT_TRUE(QDir().mkpath(out));
+  const TOutputPlan plan = androidCurrentPlan(out);
+  EXPECT_EQ(run(plan, colouredGroups(AllGroupCount), pictureArtPart),
+            QStringLiteral("Drawable %1 cannot be made: %2").arg(plan.Drawables.first().Path, NoVectorArtMessage));
+
+  TRunChoices c = plan.Choices;
+  c.AdaptiveBackgroundPicture = true;
+  QList<TRunGroup> groups = colouredGroups(AllGroupCount);
+  const QString picture = dir.filePath("background.png");
+  QImage image(4, 4, QImage::Format_ARGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(picture));
+  groups[AdaptiveBackgroundGroup].Source = TKeptPicture::Load(picture, {4, 4});
+  image.fill(Qt::green);
+  ASSERT_TRUE(image.save(picture));
+  EXPECT_EQ(run(planOutputs(c), groups, squareArt), pictureChangedMessage(picture));
+  EXPECT_TRUE(log.isEmpty());
+  EXPECT_TRUE(QDir(out).isEmpty());
 }

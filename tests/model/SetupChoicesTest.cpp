@@ -109,6 +109,17 @@ TEST(SetupChoices, FileChoicesAreReadOrRefusedWithTheirKey) {
       {"appstore_background", "#fff", "The settings file's appstore_background=#fff is not allowed (a colour as #RRGGBB)"},
       {"appstore_background", "#-12345", "The settings file's appstore_background=#-12345 is not allowed (a colour as #RRGGBB)"},
       {"appstore_background", "#12345g", "The settings file's appstore_background=#12345g is not allowed (a colour as #RRGGBB)"},
+      {"adaptive_scale", "30", ""},
+      {"adaptive_scale", "100", ""},
+      {"adaptive_scale", "29", "The settings file's adaptive_scale=29 is not allowed (a whole percentage from 30 to 100)"},
+      {"adaptive_scale", "101", "The settings file's adaptive_scale=101 is not allowed (a whole percentage from 30 to 100)"},
+      {"adaptive_scale", "61%", "The settings file's adaptive_scale=61% is not allowed (a whole percentage from 30 to 100)"},
+      {"adaptive_background", "#00ff00", ""},
+      {"adaptive_background", "green", "The settings file's adaptive_background=green is not allowed (a colour as #RRGGBB)"},
+      {"android_background", "#FFFFFF", ""},
+      {"android_background", "#FFFFFFFF", "The settings file's android_background=#FFFFFFFF is not allowed (a colour as #RRGGBB)"},
+      {"android_background_dark", "#000000", ""},
+      {"android_background_dark", "#00000", "The settings file's android_background_dark=#00000 is not allowed (a colour as #RRGGBB)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.text);
@@ -140,6 +151,12 @@ TEST(SetupChoices, FileChoicesReachTheRun) {
   EXPECT_EQ(run.LaunchPoints, 200);
   EXPECT_EQ(run.AppStoreBackground, 0xFFFFFFFFu);
   EXPECT_FALSE(run.DarkLaunchScreen);
+  // The drawables' defaults: 61 %, a white adaptive background, a white and a black splash.
+  EXPECT_EQ(run.AdaptiveScale, 61);
+  EXPECT_EQ(run.AdaptiveBackground, 0xFFFFFFFFu);
+  EXPECT_EQ(run.AndroidBackground, 0xFFFFFFFFu);
+  EXPECT_EQ(run.AndroidBackgroundDark, 0xFF000000u);
+  EXPECT_FALSE(run.AdaptiveBackgroundPicture);
 
   settings.SetWindowSetting(FileSetKey, "current");
   settings.SetWindowSetting(LaunchPointsKey, "320");
@@ -151,4 +168,17 @@ TEST(SetupChoices, FileChoicesReachTheRun) {
   EXPECT_EQ(run.LaunchPoints, 320);
   EXPECT_EQ(run.AppStoreBackground, 0xFF1A2B3Cu);
   EXPECT_TRUE(run.DarkLaunchScreen);
+
+  settings.SetWindowSetting(AdaptiveScaleKey, "67");
+  settings.SetWindowSetting(AdaptiveBackgroundKey, "#102030");
+  settings.SetWindowSetting(AndroidBackgroundKey, "#405060");
+  settings.SetWindowSetting(AndroidBackgroundDarkKey, "#708090");
+  settings.SetImageSetting("adaptive_icon_background", dir.filePath("back.png"));
+  restoreFileChoices(choices, settings);
+  run = runChoicesOf(choices, settings);
+  EXPECT_EQ(run.AdaptiveScale, 67);
+  EXPECT_EQ(run.AdaptiveBackground, 0xFF102030u);
+  EXPECT_EQ(run.AndroidBackground, 0xFF405060u);
+  EXPECT_EQ(run.AndroidBackgroundDark, 0xFF708090u);
+  EXPECT_TRUE(run.AdaptiveBackgroundPicture);
 }

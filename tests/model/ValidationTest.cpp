@@ -53,6 +53,21 @@ TEST(Validation, LogsEachFindingAndGivesTheVerdict) {
          s.Groups[0].SelectRect = TRectF{120, 0, 170, 50};
        },
        false, {"   Validating 1:1...", "      INVALID Bitmap (Empty)", "      Selection rectangle Ok"}},
+      {"a drawable that cannot be made, after the group's own lines",
+       [](TSetupCheck& s) {
+         s.Groups[0].DrawableFaults = {QStringLiteral("Drawable MyAppSplash.xml (too many paths)"),
+                                       QStringLiteral("Drawable MyAppSplashV31.xml (too many paths)")};
+       },
+       false,
+       {"   Validating 1:1...", "      Bitmap Ok", "      Selection rectangle Ok",
+        "      INVALID Drawable MyAppSplash.xml (too many paths)", "      INVALID Drawable MyAppSplashV31.xml (too many paths)",
+        "   Validating 2.16:1..."}},
+      {"a drawable is not reported over a picture that fails",
+       [](TSetupCheck& s) {
+         s.Groups[0].HasPicture = false;
+         s.Groups[0].DrawableFaults = {QStringLiteral("Drawable MyAppSplash.xml (no picture)")};
+       },
+       false, {"   Validating 1:1...", "      INVALID Bitmap (Empty)", "      Selection rectangle Ok", "   Validating 2.16:1..."}},
       {"a base name that is no path", [](TSetupCheck& s) { s.BaseName = QStringLiteral("/out/a|b.png"); }, false,
        {"Validating Outputs...", "   Incorrect path for base name: /out/a|b.png"}},
       {"an empty base name", [](TSetupCheck& s) { s.BaseName.clear(); }, false,

@@ -25,3 +25,11 @@ void ScriptedDialogs::ShowError(const QString& text) { Errors.append(text); }
 void ScriptedDialogs::ShowAbout(const QString& title, const QString& text) {
   Questions.append({text, TMsgDlgType::mtInformation, mbOK, 0, title});
 }
+
+bool ScriptedDialogs::ColourDialog(const QString& title, quint32& colour) {
+  ColourDialogs << title;
+  const std::optional<quint32> answer = ColourAnswers.isEmpty() ? std::nullopt : ColourAnswers.dequeue();
+  if (answer)
+    colour = *answer;
+  return answer.has_value();
+}

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <optional>
 
 // A dialog service for tests: answers come from queues, every question is recorded.
 // Installed for the lifetime of the object; the previous service comes back afterwards.
@@ -28,6 +29,10 @@ public:
   // An empty queue cancels.
   QQueue<QString> FileAnswers;
 
+  // Answers to ColourDialog, in order: a colour confirms, nullopt cancels. An empty queue cancels.
+  QQueue<std::optional<quint32>> ColourAnswers;
+  QStringList ColourDialogs;  // the colour dialogs' titles
+
   QList<Question> Questions;
   QList<TOpenDialogOptions> FileDialogs;
   QStringList Errors;  // texts shown by ShowError
@@ -37,6 +42,7 @@ public:
   void ShowError(const QString& text) override;
   // Recorded as a question of the information kind with its title.
   void ShowAbout(const QString& title, const QString& text) override;
+  bool ColourDialog(const QString& title, quint32& colour) override;
 
 private:
   IDialogService* FPrevious;

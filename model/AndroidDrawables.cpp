@@ -1,0 +1,136 @@
+#include "model/AndroidDrawables.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Errors.h"
+
+#include <QColor>
+#include <QFileInfo>
+
+#include <algorithm>
+
+const QString NoVectorArtMessage = QStringLiteral("this build cannot make vector drawables from pictures");
+
+TArtOutcome pictureArtPart(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look) {
+  Q_UNUSED(picture);
+  Q_UNUSED(zoomRect);
+  Q_UNUSED(look);
+  return {{}, NoVectorArtMessage};
+}
+
+namespace {
+
+// The art of one picture's selected part, refused before the maker is asked when there is nothing
+// to make it from.
+TArtOutcome artOf(const TArtMaker& art, const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
+  if (picture.IsEmpty())
+    return {{}, QStringLiteral("no picture")};
+  if (zoom.IsEmpty())
+    return {{}, QStringLiteral("empty selection")};
+  TArtOutcome made = art(picture, zoom, look);
+  if (made.Error.isEmpty() && made.Part.Art.IsEmpty())
+    made.Error = QStringLiteral("the selection holds no shape");
+  return made;
+}
+
+bool drawsFrom(const TOutputPlan& plan, bool (*wanted)(const TPlannedDrawable&)) {
+  return std::any_of(plan.Drawables.begin(), plan.Drawables.end(), wanted);
+}
+
+bool fromBackgroundPicture(const TPlannedDrawable& d) { return d.Group == AdaptiveBackgroundGroup; }
+bool fromDarkPicture(const TPlannedDrawable& d) { return d.Dark; }
+
+// Takes the part made into the source, or its error into the error.
+void take(const TArtOutcome& made, TArtPart& part, QString& error) {
+  if (made.Error.isEmpty())
+    part = made.Part;
+  else
+    error = made.Error;
+}
+
+}  // namespace
+
+TDrawableSourcesMade drawableSourcesOf(const TOutputPlan& plan, const TDrawablePictures& pictures,
+                                       const TArtMaker& art) {
+  TDrawableSourcesMade made;
+  TDrawableSources& s = made.Sources;
+  take(artOf(art, pictures.Logo, pictures.LogoZoom, TArtLook::Colour), s.Logo, made.LogoError);
+  take(artOf(art, pictures.Logo, pictures.LogoZoom, TArtLook::Silhouette), s.Silhouette, made.SilhouetteError);
+  if (drawsFrom(plan, fromBackgroundPicture)) {
+    TArtPart part;
+    take(artOf(art, pictures.Background, pictures.BackgroundZoom, TArtLook::Colour), part, made.BackgroundError);
+    if (made.BackgroundError.isEmpty())
+      s.BackgroundPicture = part;
+  }
+  if (drawsFrom(plan, fromDarkPicture)) {
+    TArtPart part;
+    take(artOf(art, pictures.DarkLogo, pictures.DarkLogoZoom, TArtLook::Colour), part, made.DarkLogoError);
+    if (made.DarkLogoError.isEmpty())
+      s.DarkLogo = part;
+  }
+  const TRunChoices& c = plan.Choices;
+  s.AdaptiveBackground = QColor::fromRgb(c.AdaptiveBackground);
+  s.AdaptiveScalePercent = c.AdaptiveScale;
+  s.SplashBackground = QColor::fromRgb(c.AndroidBackground);
+  s.SplashBackgroundDark = QColor::fromRgb(c.AndroidBackgroundDark);
+  return made;
+}
+
+namespace {
+
+// Why the part a drawable shows cannot be made; empty when it can.
+QString sourceErrorOf(const TPlannedDrawable& d, const TDrawableSourcesMade& made) {
+  switch (d.Kind) {
+    case TDrawableKind::AdaptiveMonochrome:
+    case TDrawableKind::NotificationIcon:
+      return made.SilhouetteError;
+    case TDrawableKind::AdaptiveBackground:
+      return fromBackgroundPicture(d) ? made.BackgroundError : QString();
+    case TDrawableKind::SplashDark:
+    case TDrawableKind::SplashV31Dark:
+      return d.Dark ? made.DarkLogoError : made.LogoError;
+    default:
+      return made.LogoError;
+  }
+}
+
+}  // namespace
+
+QList<TDrawableFile> makeDrawables(const TOutputPlan& plan, const TDrawablePictures& pictures, const TArtMaker& art) {
+  QList<TDrawableFile> files;
+  if (plan.Drawables.isEmpty())
+    return files;
+  const TDrawableSourcesMade made = drawableSourcesOf(plan, pictures, art);
+  for (const TPlannedDrawable& d : plan.Drawables) {
+    TDrawableFile file{d, {}, sourceErrorOf(d, made)};
+    if (file.Error.isEmpty()) {
+      const TDrawableText text = drawableXml(d.Kind, made.Sources);
+      if (text.Xml.isEmpty())
+        file.Error = text.Error.isEmpty() ? QStringLiteral("no XML was made") : text.Error;
+      else
+        file.Xml = text.Xml;
+    }
+    files.append(file);
+  }
+  return files;
+}
+
+QHash<int, QStringList> drawableFaults(const QList<TDrawableFile>& files) {
+  QHash<int, QStringList> faults;
+  for (const TDrawableFile& f : files)
+    if (!f.Error.isEmpty())
+      faults[f.Planned.Group] << QStringLiteral("Drawable %1 (%2)").arg(f.Planned.FileName, f.Error);
+  return faults;
+}
+
+QString drawableErrorMessage(const TDrawableFile& file) {
+  return QStringLiteral("Drawable %1 cannot be made: %2").arg(file.Planned.Path, file.Error);
+}
+
+void saveDrawable(const QByteArray& xml, const QString& path) {
+  const AtomicWriteFailure failure = writeFileAtomically(path, xml);
+  const QString file = QFileInfo(path).absoluteFilePath();
+  if (failure.stage == AtomicWriteFailure::Stage::Create)
+    throw EFCreateError(cannotCreateFileMessage(file, failure.reason));
+  if (failure)
+    throw EWriteError(cannotWriteFileMessage(file, failure.reason));
+}
