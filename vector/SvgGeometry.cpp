@@ -133,15 +133,13 @@ QSizeF sizeOf(const TLength& width, const TLength& height, const std::optional<Q
 
 int roundedSide(double side) { return std::max(1, int(std::floor(std::min(side, double(MaxSvgSide)) + 0.5))); }
 
-QSize roundedSize(QSizeF size) {
+QSizeF fittedSize(QSizeF size) {
   const double longer = std::max(size.width(), size.height());
-  if (longer > MaxSvgSide)
-    size *= MaxSvgSide / longer;
-  return {roundedSide(size.width()), roundedSide(size.height())};
+  return longer > MaxSvgSide ? size * (MaxSvgSide / longer) : size;
 }
 
-// The view box placed on the picture.
-QTransform placement(const QRectF& viewBox, QSize picture, const TAspect& aspect) {
+// The view box placed on the picture's exact size.
+QTransform placement(const QRectF& viewBox, QSizeF picture, const TAspect& aspect) {
   double scaleX = picture.width() / viewBox.width();
   double scaleY = picture.height() / viewBox.height();
   if (!aspect.None)
@@ -184,9 +182,12 @@ TSvgGeometry svgGeometry(QStringView width, QStringView height, QStringView view
   const QSizeF size = sizeOf(w, h, box);
   if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || size.isEmpty())
     return outOfRange(geometry);
-  geometry.Size = roundedSize(size);
+  const QSizeF fitted = fittedSize(size);
+  geometry.Size = QSize(roundedSide(fitted.width()), roundedSide(fitted.height()));
   geometry.ViewBox = box.value_or(QRectF(QPointF(0, 0), size));
-  geometry.ToPicture = placement(geometry.ViewBox, geometry.Size, box ? parseAspect(preserveAspectRatio) : TAspect{true});
+  geometry.ToPicture = placement(geometry.ViewBox, fitted, box ? parseAspect(preserveAspectRatio) : TAspect{true}) *
+                       QTransform::fromScale(geometry.Size.width() / fitted.width(),
+                                             geometry.Size.height() / fitted.height());
   if (!finite(geometry.ToPicture))
     return outOfRange(geometry);
   return geometry;

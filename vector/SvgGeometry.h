@@ -28,11 +28,11 @@ struct TSvgGeometry {
 // - one known alone: a square of that side (no ratio is known);
 // - nothing: 1024 x 1024.
 // A picture over MaxSvgSide on a side is reduced to fit MaxSvgSide x MaxSvgSide with its ratio
-// kept, as decoded pictures are; then each side is rounded to the nearest whole pixel (halves up)
-// and is at least 1. The view box is placed on the whole rounded picture as preserveAspectRatio
+// kept, as decoded pictures are. The view box is placed on that exact size as preserveAspectRatio
 // says (align and meet/slice; "none" stretches it; a value that cannot be read is the default
-// "xMidYMid meet"); without a view box the sized area (0, 0, width, height in px) is stretched onto
-// the picture, which differs from one user unit per pixel by the rounding only.
+// "xMidYMid meet"); without a view box the sized area (0, 0, width, height in px) fills it. Then
+// each side is rounded to the nearest whole pixel (halves up), at least 1, and the exact size is
+// stretched onto the rounded one, so a view box that gave the picture its ratio still fills it.
 TSvgGeometry svgGeometry(QStringView width, QStringView height, QStringView viewBox,
                          QStringView preserveAspectRatio);
 

@@ -270,13 +270,13 @@ void TRecordEngine::addShape(const QPainterPath& outline, const QBrush& brush, c
     return;
   const std::optional<QPainterPath> plain = plainOutline(outline);
   if (!plain)
-    return refuse(QStringLiteral("The picture has shapes more than %L1 pixels away from it.")
+    return refuse(QStringLiteral("The picture has shapes more than %1 pixels away from it.")
                       .arg(qint64(MaxRecordedCoordinate)));
   if (plain->isEmpty() || !plain->controlPointRect().intersects(QRectF(QPointF(0, 0), QSizeF(FSize))))
     return;
   FElements += plain->elementCount();
   if (FElements > MaxRecordedElements)
-    return refuse(QStringLiteral("The picture is too complex: its outlines have more than %L1 points.")
+    return refuse(QStringLiteral("The picture is too complex: its outlines have more than %1 points.")
                       .arg(MaxRecordedElements));
   FArt.Shapes.push_back({*plain, paint.Paint, opacity});
 }

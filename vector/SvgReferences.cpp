@@ -69,6 +69,11 @@ private:
   QString FProblem;
 };
 
+static QString nestedTooDeep() {
+  return QStringLiteral("The picture's elements are nested more than %1 deep once its references are followed.")
+      .arg(MaxSvgDepth);
+}
+
 // Sums that stop growing far above every limit, so that repeated copies cannot overflow them.
 void TSvgReferences::TExpansion::add(TDrawn& sum, const TDrawn& part) {
   constexpr qint64 ceiling = qint64(1) << 50;
@@ -79,9 +84,7 @@ void TSvgReferences::TExpansion::add(TDrawn& sum, const TDrawn& part) {
 bool TSvgReferences::TExpansion::tooDeep(int level, const TDrawn& drawn) {
   if (level + drawn.Levels - 1 <= MaxSvgDepth)
     return false;
-  FProblem = QStringLiteral("The picture's elements are nested more than %1 deep once its <use> elements are "
-                            "replaced by what they copy.")
-                 .arg(MaxSvgDepth);
+  FProblem = nestedTooDeep();
   return true;
 }
 
@@ -110,7 +113,7 @@ bool TSvgReferences::TExpansion::visit(int index, int level) {
     FProblem = FVisits[index] == TVisit::Open
                    ? QStringLiteral("The picture's element on line %1 refers to itself through what it refers to.")
                          .arg(element.Line)
-                   : QStringLiteral("The picture's references are nested more than %1 deep.").arg(MaxSvgDepth);
+                   : nestedTooDeep();
     return false;
   }
   FVisits[index] = TVisit::Open;

@@ -41,6 +41,10 @@ constexpr TNamed RefusedProperties[] = {
     {u"marker-end", u"a marker (marker-end)"},      {u"mix-blend-mode", u"a blend mode (mix-blend-mode)"},
 };
 
+// The properties whose value is a colour.
+const QList<QStringView> ColourProperties = {u"fill", u"stroke", u"stop-color", u"color", u"flood-color",
+                                             u"lighting-color", u"solid-color"};
+
 const char16_t* whatOf(const auto& table, QStringView name) {
   for (const TNamed& entry : table)
     if (name == entry.Name)
@@ -120,9 +124,10 @@ private:
   bool attribute(const QXmlStreamAttribute& attribute);
   bool href(QStringView value);
   bool urls(QStringView text);
-  bool reference(QStringView target, QStringView whole);
+  bool reference(QStringView target);
   bool css(QStringView text);
   bool property(QStringView name, QStringView value);
+  bool colour(QStringView value);
   void focalPoint(const QXmlStreamAttributes& attributes, const QString& id);
   bool endElement();
   bool characters();
@@ -299,21 +304,21 @@ bool TScanner::href(QStringView value) {
   const QStringView target = value.trimmed();
   if (target.isEmpty())
     return true;
-  if (!reference(target, value))
+  if (!reference(target))
     return false;
   FReferences.Link(target.mid(1).toString());
   return true;
 }
 
 // A reference found in an attribute or a style: "#id" is noted, anything else refused.
-bool TScanner::reference(QStringView target, QStringView whole) {
+bool TScanner::reference(QStringView target) {
   if (target.startsWith(u'#')) {
     FReferences.Refer(target.mid(1).toString());
     return true;
   }
   if (target.startsWith(u"data:", Qt::CaseInsensitive))
     return refuse(cannotHold(u"an embedded picture (a data: URI)", line()));
-  QString shown = whole.trimmed().toString();
+  QString shown = target.toString();
   if (shown.size() > 80)
     shown = shown.left(77) + QStringLiteral("...");
   return refuse(QStringLiteral("The picture refers to another file or address, \"%1\" (line %2); an SVG picture "
@@ -327,7 +332,7 @@ bool TScanner::urls(QStringView text) {
                                       QRegularExpression::CaseInsensitiveOption);
   for (const QRegularExpressionMatch& match : url.globalMatch(text)) {
     const int quoted = match.hasCaptured(1) ? 1 : match.hasCaptured(2) ? 2 : 3;
-    if (!reference(match.capturedView(quoted).trimmed(), match.capturedView(0)))
+    if (!reference(match.capturedView(quoted).trimmed()))
       return false;
   }
   return true;
@@ -350,6 +355,8 @@ bool TScanner::css(QStringView text) {
 }
 
 bool TScanner::property(QStringView name, QStringView value) {
+  if (ColourProperties.contains(name) && !colour(value))
+    return false;
   const char16_t* what = whatOf(RefusedProperties, name);
   if (!what)
     return true;
@@ -366,6 +373,24 @@ bool TScanner::property(QStringView name, QStringView value) {
 // A radial gradient's focal point (fx, fy) away from its centre (cx, cy, 50% by default), or a focal
 // radius (fr) other than 0, has no form in a drawable: the gradient is refused where something
 // refers to it.
+// Colours in a form Qt Svg reads as black: rgba(), hsl() and the other functions of CSS colours
+// beside rgb(), rgb() with an alpha, and #RGBA or #RRGGBBAA.
+bool TScanner::colour(QStringView value) {
+  static const QRegularExpression url(QStringLiteral(R"(url\([^)]*\)?)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression unread(
+      QStringLiteral(R"((?:rgba|hsla?|hwb|lab|lch|oklab|oklch|color)\s*\(|rgb\s*\([^)]*(?:/|,[^,)]*,[^,)]*,)|)"
+                     R"(#(?:[0-9a-f]{4}|[0-9a-f]{8})(?![0-9a-f]))"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QString plain = value.toString().remove(url).trimmed();
+  if (!plain.contains(unread))
+    return true;
+  return refuse(QStringLiteral("The picture gives the colour \"%1\" (line %2) in a form this program cannot read; "
+                               "give it as #RRGGBB with its opacity in fill-opacity, stroke-opacity or "
+                               "stop-opacity instead.")
+                    .arg(plain.left(60))
+                    .arg(line()));
+}
+
 void TScanner::focalPoint(const QXmlStreamAttributes& attributes, const QString& id) {
   const auto value = [&attributes](const char* name) { return attributes.value(QLatin1StringView(name)); };
   const bool userSpace = value("gradientUnits").trimmed() == u"userSpaceOnUse";
@@ -402,8 +427,8 @@ bool TScanner::characters() {
 
 TSvgScan scanSvg(const QByteArray& bytes) {
   if (bytes.size() > MaxSvgFileBytes)
-    return {QStringLiteral("The file is %1 MB, more than the %2 MB an SVG picture may have.")
-                .arg(double(bytes.size()) / (1024 * 1024), 0, 'f', 1)
+    return {QStringLiteral("The file has %1 bytes, more than the %2 MB an SVG picture may have.")
+                .arg(bytes.size())
                 .arg(MaxSvgFileBytes / (1024 * 1024)),
             {}, {}, {}};
   return TScanner(bytes).Run();
