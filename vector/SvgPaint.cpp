@@ -33,10 +33,11 @@ std::optional<QTransform> gradientToPicture(const QGradient& gradient, const QTr
       return std::nullopt;
     return brush * onArea * userToPicture;
   case QGradient::ObjectBoundingMode:
-  case QGradient::StretchToDeviceMode:
     if (area.width() <= 0 || area.height() <= 0)
       return std::nullopt;
     return onArea * brush * userToPicture;
+  case QGradient::StretchToDeviceMode:
+    return onArea * brush;
   }
   return std::nullopt;
 }

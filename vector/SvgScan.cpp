@@ -41,6 +41,12 @@ constexpr TNamed RefusedProperties[] = {
     {u"marker-end", u"a marker (marker-end)"},      {u"mix-blend-mode", u"a blend mode (mix-blend-mode)"},
 };
 
+// The attributes whose lengths Qt Svg reads without their percent sign.
+const QList<QStringView> PercentLengths = {
+    u"x",  u"y",  u"width", u"height", u"cx", u"cy", u"r",  u"rx", u"ry", u"x1", u"y1", u"x2", u"y2",
+    u"fx", u"fy", u"fr",    u"dx",     u"dy", u"stroke-width", u"stroke-dasharray", u"stroke-dashoffset",
+    u"font-size"};
+
 // The properties whose value is a colour.
 const QList<QStringView> ColourProperties = {u"fill", u"stroke", u"stop-color", u"color", u"flood-color",
                                              u"lighting-color", u"solid-color"};
@@ -127,6 +133,8 @@ private:
   bool reference(QStringView target);
   bool css(QStringView text);
   bool property(QStringView name, QStringView value);
+  bool percentage(QStringView element, const QXmlStreamAttributes& attributes, const QXmlStreamAttribute& attribute);
+  void referredElement(QStringView element, const QXmlStreamAttributes& attributes, const QString& id);
   bool colour(QStringView value);
   void focalPoint(const QXmlStreamAttributes& attributes, const QString& id);
   bool endElement();
@@ -273,19 +281,47 @@ bool TScanner::attributes(QStringView element) {
     if (each.name() == u"id")
       id = each.value().toString();
     FReferences.AddBytes(each.value().size());
-    if (!attribute(each))
+    if (!attribute(each) || !percentage(element, attributes, each))
       return false;
   }
-  if (id.isEmpty())
+  if (!id.isEmpty())
+    referredElement(element, attributes, id);
+  return true;
+}
+
+// Lengths in percent, which Qt Svg takes as plain numbers ("100%" as 100), except where it reads
+// them right: the root's size (the size rule's) and a linear gradient's ends in box units.
+bool TScanner::percentage(QStringView element, const QXmlStreamAttributes& attributes,
+                          const QXmlStreamAttribute& attribute) {
+  const QStringView name = attribute.name();
+  if (!attribute.value().contains(u'%') || !PercentLengths.contains(name))
     return true;
+  if (FElements == 1 && (name == u"width" || name == u"height"))
+    return true;
+  const bool boxUnits = attributes.value(QLatin1StringView("gradientUnits")).trimmed() != u"userSpaceOnUse";
+  if (element == u"linearGradient" && boxUnits)
+    return true;
+  return refuse(QStringLiteral("The picture gives %1=\"%2\" in percent (line %3), which this program cannot "
+                               "draw; give it in user units instead.")
+                    .arg(name, attribute.value().left(40))
+                    .arg(line()));
+}
+
+// What an element with an id refuses where something refers to it.
+void TScanner::referredElement(QStringView element, const QXmlStreamAttributes& attributes, const QString& id) {
   FReferences.SetId(id);
   if (const char16_t* what = whatOf(ReferredElements, element))
     FReferences.Refuse(id, cannotHold(what, line()));
   if (element == u"symbol")
     FReferences.Refuse(id, cannotDraw(u"a symbol (<symbol>)", line()));
-  if (element == u"radialGradient")
-    focalPoint(attributes, id);
-  return true;
+  if (element != u"radialGradient")
+    return;
+  if (!attributes.hasAttribute(QLatin1StringView("r")))
+    FReferences.Refuse(id, QStringLiteral("The picture has a radial gradient without its own radius (line %1), "
+                                          "which this program cannot draw; give it r=\"0.5\" (its default in box "
+                                          "units) or the radius it inherits.")
+                               .arg(line()));
+  focalPoint(attributes, id);
 }
 
 bool TScanner::attribute(const QXmlStreamAttribute& attribute) {

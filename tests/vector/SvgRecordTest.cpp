@@ -6,9 +6,15 @@
 
 #include "SvgTestSupport.h"
 
+#include <QConicalGradient>
 #include <QLinearGradient>
+#include <QPixmap>
 #include <QRadialGradient>
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -112,8 +118,10 @@ TEST_P(SvgRecordFeature, DrawsAsLibrsvgAndQtSvgDo) {
   const QImage recorded = artImage(art.Art, feature.Size);
   const double fromLibrsvg = meanDifference(recorded, rsvgRendering(feature.Svg, feature.Size));
   const double fromQtSvg = meanDifference(recorded, renderSvgPicture(feature.Svg).Image);
-  std::printf("%-32s librsvg %.3f  qt %.3f\n", feature.Name, fromLibrsvg, fromQtSvg);
-  EXPECT_LT(fromLibrsvg, 2.0);
+  // Measured: at most 0.71 from librsvg (dash ends and edges antialiased otherwise by cairo), 0.20
+  // from Qt Svg (its painter opacity rounded otherwise); a gradient interpolated premultiplied costs
+  // 4, a colour misread 13.
+  EXPECT_LT(fromLibrsvg, 1.0);
   EXPECT_LT(fromQtSvg, 0.5);
 }
 
@@ -125,5 +133,312 @@ INSTANTIATE_TEST_SUITE_P(Features, SvgRecordFeature, ::testing::ValuesIn(Feature
                            name.replace(u' ', u'_');
                            return name.toStdString();
                          });
+
+}  // namespace
+
+namespace {
+
+// What the recording refuses in files that the scan accepts.
+TEST(SvgRecordRefusal, RefusesGradientsADrawableCannotHold) {
+  const char* ellipse = "a radial gradient stretched into an ellipse";
+  const struct {
+    const char* Name;
+    QByteArray Svg;
+    const char* Problem;  // empty: accepted
+  } cases[] = {
+      {"radial in box units on a long shape",
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+       ellipse},
+      {"radial under a stretch", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"><stop/></radialGradient>
+          <rect width="100" height="50" fill="url(#g)" transform="scale(2 1)"/>)~"),
+       ellipse},
+      {"radial under a skew", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"
+          gradientTransform="skewX(30)"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+       ellipse},
+      {"radial in box units on a shape nearly square",
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="100.5" fill="url(#g)"/>)~"),
+       ""},
+      {"radial under rotation and uniform scale",
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="10" height="10" fill="url(#g)"
+          transform="translate(60 60) rotate(33) scale(-3 3)"/>)~"),
+       ""},
+      {"a reflected gradient", svgOf(R"~(<linearGradient id="g" spreadMethod="reflect" x2="0.3"><stop/></linearGradient>
+          <rect width="100" height="50" fill="url(#g)"/>)~"),
+       "a gradient that repeats or reflects (spreadMethod)"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.Name);
+    const TSvgArt art = readSvgArt(each.Svg);
+    if (*each.Problem == 0) {
+      EXPECT_EQ(art.Problem, QString());
+      EXPECT_FALSE(art.Art.IsEmpty());
+    } else {
+      EXPECT_TRUE(art.Problem.startsWith(QStringLiteral("The picture uses ") + QString::fromUtf8(each.Problem)))
+          << art.Problem.toStdString();
+      EXPECT_TRUE(art.Art.IsEmpty());
+    }
+  }
+}
+
+// The engine's rules for what Qt Svg never draws, checked against Qt's own painting of the same
+// calls.
+struct TPainting {
+  const char* Name;
+  std::function<void(QPainter&)> Paint;
+};
+
+QGradientStops someStops() {
+  return {{0, QColor(200, 30, 30)}, {0.4, QColor(250, 220, 40, 120)}, {1, QColor(30, 60, 200)}};
+}
+
+// A gradient as Qt Svg makes them: colour and alpha interpolated apart.
+QBrush gradientBrush(QGradient gradient, QGradient::CoordinateMode mode, const QTransform& transform) {
+  gradient.setStops(someStops());
+  gradient.setInterpolationMode(QGradient::ComponentInterpolation);
+  gradient.setCoordinateMode(mode);
+  QBrush brush(gradient);
+  brush.setTransform(transform);
+  return brush;
+}
+
+void fillWith(QPainter& painter, const QBrush& brush) {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(brush);
+  painter.drawRect(QRectF(10, 20, 60, 30));
+  painter.drawEllipse(QRectF(5, 60, 40, 30));
+}
+
+const TPainting Paintings[] = {
+    {"logical gradient under a skew",
+     [](QPainter& p) {
+       p.translate(10, 5);
+       p.shear(0.4, 0.1);
+       fillWith(p, gradientBrush(QLinearGradient(0, 0, 40, 30), QGradient::LogicalMode, QTransform().rotate(20)));
+     }},
+    {"object mode gradient", [](QPainter& p) {
+       p.scale(1.3, 1);
+       fillWith(p, gradientBrush(QLinearGradient(0, 0, 1, 0.5), QGradient::ObjectMode,
+                                 QTransform().rotate(30).scale(0.5, 1)));
+     }},
+    {"object bounding mode gradient", [](QPainter& p) {
+       p.translate(5, 0);
+       fillWith(p, gradientBrush(QLinearGradient(0.1, 0, 0.9, 1), QGradient::ObjectBoundingMode,
+                                 QTransform().translate(10, 0)));
+     }},
+    {"stretch to device gradient", [](QPainter& p) {
+       p.scale(0.9, 1.1);
+       fillWith(p, gradientBrush(QLinearGradient(0, 0, 1, 1), QGradient::StretchToDeviceMode,
+                                 QTransform().translate(5, 5)));
+     }},
+    {"radial gradient under rotation", [](QPainter& p) {
+       p.translate(50, 50);
+       p.rotate(40);
+       p.scale(-1.5, 1.5);
+       fillWith(p, gradientBrush(QRadialGradient(QPointF(20, 30), 25), QGradient::LogicalMode, QTransform()));
+     }},
+    {"cosmetic pens", [](QPainter& p) {
+       p.scale(4, 2);
+       p.setBrush(Qt::NoBrush);
+       p.setPen(QPen(Qt::darkBlue, 0));
+       p.drawEllipse(QRectF(2, 4, 15, 20));
+       QPen dashed(QColor(0, 120, 0), 3, Qt::DashLine, Qt::FlatCap);
+       dashed.setCosmetic(true);
+       p.setPen(dashed);
+       p.drawLine(QLineF(1, 40, 22, 45));
+     }},
+    {"a pen under a stretch", [](QPainter& p) {
+       p.scale(3, 1);
+       p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+       p.drawLine(QLineF(5, 10, 25, 80));
+       p.setPen(QPen(Qt::red, 4, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin));
+       p.drawRect(QRectF(3, 30, 20, 30));
+     }},
+    {"points", [](QPainter& p) {
+       p.setPen(QPen(Qt::magenta, 12, Qt::SolidLine, Qt::RoundCap));
+       p.drawPoint(QPointF(20, 20));
+       p.setPen(QPen(Qt::darkCyan, 12, Qt::SolidLine, Qt::SquareCap));
+       const QPoint points[] = {{50, 50}, {80, 20}};
+       p.drawPoints(points, 2);
+     }},
+    {"polygons and polylines", [](QPainter& p) {
+       const QPointF star[] = {{50, 5}, {75, 90}, {5, 35}, {95, 35}, {25, 90}};
+       p.setBrush(QColor(80, 0, 120));
+       p.setPen(QPen(Qt::black, 2));
+       p.drawPolygon(star, 5, Qt::OddEvenFill);
+       p.translate(0, 5);
+       p.setBrush(QColor(0, 120, 80, 100));
+       p.drawPolygon(star, 5, Qt::WindingFill);
+       p.setPen(QPen(Qt::blue, 3));
+       p.drawPolyline(star, 4);
+       const QPoint square[] = {{2, 2}, {20, 2}, {20, 20}, {2, 20}};
+       p.drawConvexPolygon(square, 4);
+     }},
+    {"integer shapes and lines", [](QPainter& p) {
+       p.setBrush(Qt::yellow);
+       p.setPen(QPen(Qt::darkGreen, 3));
+       const QRect rects[] = {{5, 5, 30, 20}, {50, 50, 20, 40}};
+       p.drawRects(rects, 2);
+       p.drawEllipse(QRect(40, 5, 50, 30));
+       const QLine lines[] = {{0, 99, 99, 0}, {0, 0, 99, 99}};
+       p.drawLines(lines, 2);
+     }},
+    {"text", [](QPainter& p) {
+       QFont font(QStringLiteral("DejaVu Sans"));
+       font.setPixelSize(70);
+       p.setFont(font);
+       p.setPen(QColor(20, 20, 90));
+       p.rotate(10);
+       p.drawText(QPointF(5, 60), QStringLiteral("Qg"));
+     }},
+    {"opacity", [](QPainter& p) {
+       p.setOpacity(0.4);
+       p.setPen(QPen(Qt::black, 5));
+       p.setBrush(QColor(250, 0, 0, 200));
+       p.drawRect(QRectF(10, 10, 70, 70));
+     }},
+    {"a clip that holds the device", [](QPainter& p) {
+       p.setClipRect(QRectF(-10, -10, 200, 200));
+       p.setBrush(Qt::darkRed);
+       p.drawEllipse(QRectF(10, 10, 80, 60));
+     }},
+};
+
+class SvgRecordPainting : public ::testing::TestWithParam<TPainting> {};
+
+TEST_P(SvgRecordPainting, RecordsWhatQtPaints) {
+  const QSize size(100, 100);
+  const TSvgArt art = recordPainting(size, GetParam().Paint);
+  ASSERT_EQ(art.Problem, QString());
+  ASSERT_FALSE(art.Art.IsEmpty());
+  for (const TVectorShape& shape : art.Art.Shapes)
+    EXPECT_TRUE(outlineIsPlain(shape.Outline));
+  QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  {
+    QPainter painter(&painted);
+    painter.setRenderHint(QPainter::Antialiasing);
+    GetParam().Paint(painter);
+  }
+  // Measured: 0.52 for the stretch-to-device gradient (every pixel a level apart), under 0.25 for
+  // the others (antialiasing of curved edges); a misplaced gradient or stroke costs several levels.
+  EXPECT_LT(meanDifference(artImage(art.Art, size), painted), 0.75);
+}
+
+void PrintTo(const TPainting& painting, std::ostream* os) { *os << painting.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Calls, SvgRecordPainting, ::testing::ValuesIn(Paintings),
+                         [](const ::testing::TestParamInfo<TPainting>& info) {
+                           std::string name;
+                           for (const char* c = info.param.Name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+TEST(SvgRecordPainting, RefusesWhatShapesCannotHoldAndRecordsNothingAfter) {
+  const QRectF box(10, 10, 50, 50);
+  const auto drawn = [box](const QBrush& brush) {
+    return [box, brush](QPainter& p) {
+      p.setBrush(brush);
+      p.drawRect(box);
+    };
+  };
+  QRadialGradient focal(QPointF(30, 30), 20, QPointF(25, 30));
+  QLinearGradient repeated(0, 0, 10, 0);
+  repeated.setSpread(QGradient::RepeatSpread);
+  QImage tile(4, 4, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(Qt::red);
+  const struct {
+    const char* Name;
+    std::function<void(QPainter&)> Paint;
+    const char* Problem;
+  } cases[] = {
+      {"an image", [&tile](QPainter& p) { p.drawImage(QPointF(0, 0), tile); }, "an image (a raster picture)"},
+      {"a pixmap", [&tile](QPainter& p) { p.drawPixmap(QPointF(0, 0), QPixmap::fromImage(tile)); }, "an image"},
+      {"a clip", [box](QPainter& p) {
+         p.setClipRect(QRectF(0, 0, 50, 50));
+         p.drawRect(box);
+       }, "a clip"},
+      {"a blend mode", [box](QPainter& p) {
+         p.setCompositionMode(QPainter::CompositionMode_Multiply);
+         p.drawRect(box);
+       }, "a blend mode"},
+      {"a perspective", [box](QPainter& p) {
+         p.setTransform(QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1));
+         p.drawRect(box);
+       }, "a perspective transform"},
+      {"a conical gradient", drawn(QConicalGradient(QPointF(30, 30), 0)), "a conical gradient"},
+      {"a texture", drawn(QBrush(tile)), "a pattern fill"},
+      {"a hatch", drawn(QBrush(Qt::black, Qt::DiagCrossPattern)), "a hatched fill"},
+      {"a focal point", drawn(focal), "a radial gradient whose focal point is not its centre"},
+      {"a repeating gradient", drawn(repeated), "a gradient that repeats or reflects"},
+      {"a far coordinate", [](QPainter& p) { p.drawRect(QRectF(10, 10, 2e6, 5)); },
+       "The picture has shapes more than 1000000 pixels away from it."},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.Name);
+    const TSvgArt art = recordPainting(QSize(100, 100), [&each](QPainter& p) {
+      p.setBrush(Qt::blue);
+      p.drawRect(QRectF(0, 0, 5, 5));
+      each.Paint(p);
+      p.setBrush(Qt::green);
+      p.drawRect(QRectF(0, 0, 5, 5));
+    });
+    EXPECT_TRUE(art.Problem.contains(QString::fromUtf8(each.Problem))) << art.Problem.toStdString();
+    EXPECT_TRUE(art.Art.IsEmpty());
+  }
+}
+
+TEST(SvgRecordPainting, LeavesOutWhatShowsNothingAndFillsDegenerateGradientsWithTheirLastStop) {
+  QLinearGradient point(20, 20, 20, 20);
+  point.setStops(someStops());
+  QRadialGradient dot(QPointF(20, 20), 0);
+  dot.setStops(someStops());
+  QLinearGradient boxed(0, 0, 1, 0);
+  boxed.setCoordinateMode(QGradient::ObjectMode);
+  const TSvgArt art = recordPainting(QSize(100, 100), [&](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(150, 10, 20, 20));  // outside
+    p.setBrush(QColor(0, 0, 0, 0));
+    p.drawRect(QRectF(10, 10, 20, 20));  // transparent
+    p.setBrush(Qt::black);
+    p.setOpacity(0);
+    p.drawRect(QRectF(10, 10, 20, 20));  // no opacity
+    p.setOpacity(1);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(boxed), 4));
+    p.drawLine(QLineF(10, 50, 90, 50));  // box units on a line without height
+    p.setPen(Qt::NoPen);
+    p.setBrush(point);
+    p.drawRect(QRectF(10, 10, 20, 20));
+    p.setBrush(dot);
+    p.drawRect(QRectF(40, 10, 20, 20));
+  });
+  ASSERT_EQ(art.Problem, QString());
+  ASSERT_EQ(art.Art.Shapes.size(), 2u);
+  for (const TVectorShape& shape : art.Art.Shapes) {
+    EXPECT_EQ(shape.Paint.Kind, TVectorPaint::TKind::Solid);
+    EXPECT_EQ(shape.Paint.Color, QColor(30, 60, 200));
+  }
+}
+
+TEST(SvgRecordPainting, RefusesOutlinesOverTheElementLimit) {
+  QPainterPath path;
+  for (qint64 i = 0; i <= MaxRecordedElements / 2; ++i)
+    path.lineTo(QPointF(double(i % 100), double(i % 97)));
+  const TSvgArt within = recordPainting(QSize(100, 100), [&path](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(path);
+  });
+  EXPECT_EQ(within.Problem, QString());
+  const TSvgArt over = recordPainting(QSize(100, 100), [&path](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(path);
+    p.drawPath(path);
+  });
+  EXPECT_EQ(over.Problem, QStringLiteral("The picture is too complex: its outlines have more than 4000000 points."));
+}
 
 }  // namespace

@@ -42,8 +42,8 @@ const TScanCase ScanCases[] = {
     {"properties that are none", svgOf(R"~(<rect clip-path="none" filter="none" mask="inherit"
         style="marker-end: none !important; mix-blend-mode: normal"/>)~"),
      ""},
-    {"a focal point at the centre", svgOf(R"~(<radialGradient id="g" cx="0.3" fx="30%" fy="50%" fr="0"/>
-        <radialGradient id="u" gradientUnits="userSpaceOnUse" cx="40" cy="40" fx="40px"/>
+    {"a focal point at the centre", svgOf(R"~(<radialGradient id="g" cx="0.3" r="0.5" fx="0.30" fy=".5" fr="0"/>
+        <radialGradient id="u" gradientUnits="userSpaceOnUse" cx="40" cy="40" r="9" fx="40px"/>
         <rect fill="url(#g)" stroke="url(#u)"/>)~"),
      ""},
     {"a colour-like reference", svgOf(R"~(<linearGradient id="abcd"/><rect fill="url(#abcd)"/>)~"), ""},
@@ -94,18 +94,28 @@ const TScanCase ScanCases[] = {
     {"a blend mode", svgOf(R"~(<g style="mix-blend-mode: multiply"/>)~"), "a blend mode (mix-blend-mode)"},
     {"a pattern fill", svgOf(R"~(<pattern id="p" width="2" height="2"/><rect fill="url(#p)"/>)~"),
      "a pattern fill (<pattern>)"},
-    {"a focal point", svgOf(R"~(<radialGradient id="g" fx="0.2"/><circle fill="url(#g)"/>)~"),
+    {"a focal point", svgOf(R"~(<radialGradient id="g" r="1" fx="0.2"/><circle fill="url(#g)"/>)~"),
      "focal point is not its centre (fx, fy)"},
-    {"an inherited focal point", svgOf(R"~(<radialGradient id="g" fy="10%"/><radialGradient id="h" href="#g"/>
+    {"an inherited focal point", svgOf(R"~(<radialGradient id="g" r="1" fy="0.1"/><radialGradient id="h" r="1" href="#g"/>
         <circle fill="url(#h)"/>)~"),
      "focal point"},
-    {"a focal radius", svgOf(R"~(<radialGradient id="g" fr="0.1"/><circle fill="url(#g)"/>)~"), "focal radius (fr)"},
+    {"a focal radius", svgOf(R"~(<radialGradient id="g" r="1" fr="0.1"/><circle fill="url(#g)"/>)~"), "focal radius (fr)"},
     {"a colour with alpha", svgOf(R"~(<rect fill="rgba(20,120,200,0.6)"/>)~"),
      R"~(the colour "rgba(20,120,200,0.6)" (line 1) in a form this program cannot read)~"},
     {"a colour of eight digits", svgOf(R"~(<stop stop-color="#11223344"/>)~"), "the colour \"#11223344\""},
     {"a colour in a style", svgOf(R"~(<rect style="stroke: hsl(120, 50%, 50%)"/>)~"), "the colour \"hsl("},
 
-    // What this program cannot draw.
+    // What this program cannot draw (Qt Svg would draw it otherwise than SVG says).
+    {"a length in percent", svgOf(R"~(<rect width="100%" height="100%"/>)~"),
+     R"~(gives width="100%" in percent (line 1), which this program cannot draw)~"},
+    {"a radial gradient in percent", svgOf(R"~(<radialGradient r="50%"/>)~"), "r=\"50%\" in percent"},
+    {"a linear gradient in user units and percent",
+     svgOf(R"~(<linearGradient gradientUnits="userSpaceOnUse" x2="50%"/>)~"), "x2=\"50%\" in percent"},
+    {"a linear gradient in box units and percent",
+     svgOf(R"~(<linearGradient id="g" x1="10%" x2="90%"><stop/></linearGradient><rect fill="url(#g)"/>)~"), ""},
+    {"a radial gradient without its radius",
+     svgOf(R"~(<radialGradient id="g"><stop/></radialGradient><rect fill="url(#g)"/>)~"),
+     "a radial gradient without its own radius (line 1)"},
     {"a nested picture", svgOf(R"~(<svg x="5" viewBox="0 0 1 1"><rect/></svg>)~"), "a nested <svg>"},
     {"a used symbol", svgOf(R"~(<symbol id="s"><rect/></symbol><use href="#s"/>)~"), "a symbol (<symbol>)"},
     {"a size that is no length", svgOf("<rect/>", R"~(width="wide")~"), "width \"wide\" is not a length"},
