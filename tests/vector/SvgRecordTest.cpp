@@ -44,7 +44,7 @@ const TFeature Features[] = {
           stroke-dasharray="12 6 3 6" stroke-dashoffset="5"/>
         <path d="M10 110 H 110" stroke="black" stroke-width="4" stroke-dasharray="10,5"/>)~"),
      {120, 120}},
-    {"linear gradient in box units", svgOf(R"~(<defs><linearGradient id="g" x2="1" y2="1">
+    {"linear gradient in box units", svgOf(R"~(<defs><linearGradient id="g" x2="1" y2="1" gradientTransform="rotate(20) scale(1 0.7)">
           <stop offset="0" stop-color="red"/><stop offset="0.5" stop-color="yellow" stop-opacity="0.5"/>
           <stop offset="1" stop-color="blue"/></linearGradient></defs>
         <rect x="5" y="30" width="110" height="50" fill="url(#g)"/>)~"),
