@@ -37,7 +37,8 @@ const TScanCase ScanCases[] = {
      ""},
     {"definitions nothing refers to", svgOf(R"~(<defs><clipPath id="c"><rect/></clipPath><mask id="m"/>
         <filter id="f"/><marker id="k"/><pattern id="p"/><symbol id="s"/>
-        <radialGradient id="r" fx="0.1"/></defs><rect/>)~"),
+        <radialGradient id="r" fx="0.1"/><filter id="blur" x="-50%" width="200%"><feGaussianBlur/></filter>
+        </defs><rect/>)~"),
      ""},
     {"properties that are none", svgOf(R"~(<rect clip-path="none" filter="none" mask="inherit"
         style="marker-end: none !important; mix-blend-mode: normal"/>)~"),
