@@ -147,6 +147,7 @@ private:
   QString FProblem;
   int FElements = 0;
   int FDepth = 0;
+  int FDefinitionDepth = 0;  // the depth of the clip path, mask... the scan is inside; 0: none
   bool FInStyle = false;
   QString FStyleText;
   QString FRoot[4];
@@ -238,6 +239,8 @@ bool TScanner::startElement() {
     return refuse(cannotDraw(u"a picture inside the picture (a nested <svg>)", line()));
   if (!elementKind(name))
     return false;
+  if (FDefinitionDepth == 0 && (whatOf(ReferredElements, name) || name == u"symbol"))
+    FDefinitionDepth = FDepth;
   FReferences.Open(name, line());
   if (!attributes(name))
     return false;
@@ -290,11 +293,13 @@ bool TScanner::attributes(QStringView element) {
 }
 
 // Lengths in percent, which Qt Svg takes as plain numbers ("100%" as 100), except where it reads
-// them right: the root's size (the size rule's) and a linear gradient's ends in box units.
+// them right (the root's size, which is the size rule's, and a linear gradient's ends in box units)
+// and inside the definitions that are drawn only where something refers to them, whose references
+// are refused anyway.
 bool TScanner::percentage(QStringView element, const QXmlStreamAttributes& attributes,
                           const QXmlStreamAttribute& attribute) {
   const QStringView name = attribute.name();
-  if (!attribute.value().contains(u'%') || !PercentLengths.contains(name))
+  if (!attribute.value().contains(u'%') || !PercentLengths.contains(name) || FDefinitionDepth > 0)
     return true;
   if (FElements == 1 && (name == u"width" || name == u"height"))
     return true;
@@ -448,6 +453,8 @@ bool TScanner::endElement() {
   FInStyle = false;
   FStyleText.clear();
   FReferences.Close();
+  if (FDepth == FDefinitionDepth)
+    FDefinitionDepth = 0;
   --FDepth;
   return true;
 }
