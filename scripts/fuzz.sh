@@ -10,7 +10,7 @@ seconds=${1:-600}
 build=${2:-build-fuzz}
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_settings_ini fuzz_rect_list fuzz_deflate fuzz_picture)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_settings_ini fuzz_rect_list fuzz_deflate fuzz_picture fuzz_svg)
 
 bash scripts/install-deps.sh
 bash scripts/install-packages.sh clang-14 libclang-rt-14-dev
@@ -23,6 +23,7 @@ cmake --build "$build" --target "${targets[@]}" -j2
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan-suppressions.txt:print_suppressions=0}
 status=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"

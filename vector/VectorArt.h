@@ -22,6 +22,8 @@ struct TGradientStop {
 // How a shape is filled. Solid: Color. Linear: from Start to End. Radial: centred at Start with
 // Radius (no focal point: a drawable has none). Coordinates are the viewport's, like the outline's.
 // Beyond its ends a gradient repeats its end colours (pad), the only spread both sides know.
+// Between two stops colour and alpha are interpolated apart (not premultiplied), as SVG and
+// Android do.
 struct TVectorPaint {
   enum class TKind { Solid, Linear, Radial };
   TKind Kind = TKind::Solid;

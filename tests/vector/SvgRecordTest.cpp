@@ -1,0 +1,444 @@
+// The recording of Qt Svg's drawing: each feature's art, drawn with drawArt, against librsvg's
+// rendering of the same file (a renderer that is not Qt Svg) and against Qt Svg's own; what the
+// recording refuses; and the engine's rules for what Qt Svg never draws.
+#include "vector/SvgRaster.h"
+#include "vector/SvgRecord.h"
+
+#include "SvgTestSupport.h"
+
+#include <QConicalGradient>
+#include <QLinearGradient>
+#include <QPixmap>
+#include <QRadialGradient>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct TFeature {
+  const char* Name;
+  QByteArray Svg;
+  QSize Size;  // the picture's size by the size rule
+};
+
+const TFeature Features[] = {
+    {"fill", svgOf(R"~(<rect x="10" y="10" width="50" height="30" fill="#c03040"/>
+        <circle cx="80" cy="80" r="30" fill="rgb(20,120,200)" fill-opacity="0.6"/>
+        <path d="M10 110 C 20 60 50 60 60 110 Q 80 70 100 110 A 15 10 30 0 1 115 90 Z" fill="green"/>)~"),
+     {120, 120}},
+    {"stroke caps", svgOf(R"~(<g stroke="navy" stroke-width="14">
+        <line x1="20" y1="20" x2="100" y2="20" stroke-linecap="butt"/>
+        <line x1="20" y1="60" x2="100" y2="60" stroke-linecap="round"/>
+        <line x1="20" y1="100" x2="100" y2="100" stroke-linecap="square"/></g>)~"),
+     {120, 120}},
+    {"stroke joins", svgOf(R"~(<g fill="none" stroke="maroon" stroke-width="10">
+        <polyline points="10,40 30,10 50,40" stroke-linejoin="miter"/>
+        <polyline points="60,40 80,10 100,40" stroke-linejoin="round"/>
+        <polyline points="10,90 30,60 50,90" stroke-linejoin="bevel"/>
+        <polyline points="60,90 70,60 80,90" stroke-linejoin="miter" stroke-miterlimit="1.5"/></g>)~"),
+     {120, 120}},
+    {"stroke dashes", svgOf(R"~(<circle cx="60" cy="60" r="40" fill="none" stroke="teal" stroke-width="8"
+          stroke-dasharray="12 6 3 6" stroke-dashoffset="5"/>
+        <path d="M10 110 H 110" stroke="black" stroke-width="4" stroke-dasharray="10,5"/>)~"),
+     {120, 120}},
+    {"linear gradient in box units", svgOf(R"~(<defs><linearGradient id="g" x2="1" y2="1" gradientTransform="rotate(20) scale(1 0.7)">
+          <stop offset="0" stop-color="red"/><stop offset="0.5" stop-color="yellow" stop-opacity="0.5"/>
+          <stop offset="1" stop-color="blue"/></linearGradient></defs>
+        <rect x="5" y="30" width="110" height="50" fill="url(#g)"/>)~"),
+     {120, 120}},
+    {"linear gradient in user units", svgOf(R"~(<defs><linearGradient id="g" gradientUnits="userSpaceOnUse"
+          x1="20" y1="20" x2="80" y2="20" gradientTransform="rotate(30 60 60) scale(1 1.5)">
+          <stop offset="0" stop-color="#204080"/><stop offset="1" stop-color="#f0c000"/></linearGradient></defs>
+        <rect x="0" y="0" width="120" height="120" fill="url(#g)"/>)~"),
+     {120, 120}},
+    {"radial gradient in box units", svgOf(R"~(<defs><radialGradient id="g" r="0.6">
+          <stop offset="0" stop-color="white"/><stop offset="1" stop-color="purple"/></radialGradient></defs>
+        <circle cx="60" cy="60" r="50" fill="url(#g)"/>)~"),
+     {120, 120}},
+    {"radial gradient in user units", svgOf(R"~(<defs><radialGradient id="g" gradientUnits="userSpaceOnUse"
+          cx="40" cy="50" r="30" gradientTransform="translate(10 5) rotate(20) scale(1.2)">
+          <stop offset="0" stop-color="orange"/><stop offset="1" stop-color="black" stop-opacity="0.2"/>
+          </radialGradient></defs>
+        <rect x="5" y="5" width="110" height="110" fill="url(#g)" stroke="url(#g)" stroke-width="6"/>)~"),
+     {120, 120}},
+    {"nested transforms", svgOf(R"~(<g transform="translate(60 60) rotate(25)">
+          <g transform="scale(1.5 0.8) skewX(20)"><rect x="-20" y="-20" width="40" height="40" fill="olive"
+            stroke="black" stroke-width="4"/></g>
+          <g transform="translate(-40 -40) scale(0.5)"><circle r="20" fill="crimson"/></g></g>)~"),
+     {120, 120}},
+    {"opacity", svgOf(R"~(<rect x="10" y="10" width="60" height="60" fill="blue" opacity="0.5"/>
+        <rect x="50" y="50" width="60" height="60" fill="red" fill-opacity="0.4" stroke="black"
+          stroke-width="10" stroke-opacity="0.3"/>
+        <g opacity="0.7"><circle cx="90" cy="30" r="20" fill="green"/></g>)~"),
+     {120, 120}},
+    {"text", svgOf(R"~(<text x="8" y="80" font-family="DejaVu Sans" font-weight="bold" font-size="60"
+          fill="#303030">Ag</text>)~"),
+     {120, 120}},
+    {"use and defs", svgOf(R"~(<defs><g id="mark"><rect width="20" height="20" fill="darkcyan"/>
+          <circle cx="20" cy="20" r="8" fill="gold"/></g></defs>
+        <use xlink:href="#mark" x="10" y="10"/><use href="#mark" transform="translate(60 30) rotate(45)"/>
+        <use xlink:href="#mark" x="20" y="80" transform="scale(1.2)"/>)~"),
+     {120, 120}},
+    {"polygons and fill rules", svgOf(R"~(<polygon points="60,5 90,110 5,40 115,40 30,110" fill="indigo"
+          fill-rule="evenodd"/>
+        <path d="M5 5 h40 v40 h-40 z M15 15 h20 v20 h-20 z" fill="tomato" fill-rule="nonzero"/>
+        <path d="M75 75 h40 v40 h-40 z M85 85 v20 h20 v-20 z" fill="tomato"/>)~"),
+     {120, 120}},
+    {"view box met at the left", svgOf(R"~(<rect width="50" height="100" fill="sienna"/>
+        <circle cx="25" cy="50" r="20" fill="wheat"/>)~",
+                                       R"~(width="120" height="120" viewBox="0 0 50 100" )~"
+                                       R"~(preserveAspectRatio="xMinYMid meet")~"),
+     {120, 120}},
+    {"view box sliced", svgOf(R"~(<rect width="50" height="100" fill="sienna"/>
+        <circle cx="25" cy="50" r="20" fill="wheat"/>)~",
+                              R"~(width="120" height="90" viewBox="0 0 50 100" preserveAspectRatio="xMidYMax slice")~"),
+     {120, 90}},
+    {"view box stretched", svgOf(R"~(<rect x="-5" y="-5" width="60" height="40" fill="sienna"/>
+        <circle cx="25" cy="15" r="10" fill="wheat"/>)~",
+                                 R"~(width="100" height="120" viewBox="-5 -5 60 40" preserveAspectRatio="none")~"),
+     {100, 120}},
+    {"sizes in millimetres", svgOf(R"~(<rect x="10" y="10" width="80" height="40" fill="darkgreen"/>)~",
+                                   R"~(width="30mm" height="20mm")~"),
+     {113, 76}},
+};
+
+class SvgRecordFeature : public ::testing::TestWithParam<TFeature> {};
+
+TEST_P(SvgRecordFeature, DrawsAsLibrsvgAndQtSvgDo) {
+  const TFeature& feature = GetParam();
+  const TSvgArt art = readSvgArt(feature.Svg);
+  ASSERT_EQ(art.Problem, QString());
+  ASSERT_EQ(QSizeF(art.Art.Width, art.Art.Height), QSizeF(feature.Size));
+  ASSERT_FALSE(art.Art.IsEmpty());
+  for (const TVectorShape& shape : art.Art.Shapes)
+    EXPECT_TRUE(outlineIsPlain(shape.Outline));
+  const QImage recorded = artImage(art.Art, feature.Size);
+  const double fromLibrsvg = meanDifference(recorded, rsvgRendering(feature.Svg, feature.Size));
+  const double fromQtSvg = meanDifference(recorded, renderSvgPicture(feature.Svg).Image);
+  // Measured: at most 0.71 from librsvg (dash ends and edges antialiased otherwise by cairo), 0.20
+  // from Qt Svg (its painter opacity rounded otherwise); a gradient interpolated premultiplied costs
+  // 4, a colour misread 13.
+  EXPECT_LT(fromLibrsvg, 1.0);
+  EXPECT_LT(fromQtSvg, 0.5);
+}
+
+void PrintTo(const TFeature& feature, std::ostream* os) { *os << feature.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Features, SvgRecordFeature, ::testing::ValuesIn(Features),
+                         [](const ::testing::TestParamInfo<TFeature>& info) {
+                           QString name = QString::fromLatin1(info.param.Name);
+                           name.replace(u' ', u'_');
+                           return name.toStdString();
+                         });
+
+}  // namespace
+
+namespace {
+
+// What the recording refuses in files that the scan accepts.
+TEST(SvgRecordRefusal, RefusesGradientsADrawableCannotHold) {
+  const char* ellipse = "a radial gradient stretched into an ellipse";
+  const struct {
+    const char* Name;
+    QByteArray Svg;
+    const char* Problem;  // empty: accepted
+  } cases[] = {
+      {"radial in box units on a long shape",
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+       ellipse},
+      {"radial under a stretch", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"><stop/></radialGradient>
+          <rect width="100" height="50" fill="url(#g)" transform="scale(2 1)"/>)~"),
+       ellipse},
+      {"radial under a skew", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"
+          gradientTransform="skewX(30)"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+       ellipse},
+      {"radial in box units on a shape nearly square",
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="100.5" fill="url(#g)"/>)~"),
+       ""},
+      {"radial under rotation and uniform scale",
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="10" height="10" fill="url(#g)"
+          transform="translate(60 60) rotate(33) scale(-3 3)"/>)~"),
+       ""},
+      {"a reflected gradient", svgOf(R"~(<linearGradient id="g" spreadMethod="reflect" x2="0.3"><stop/></linearGradient>
+          <rect width="100" height="50" fill="url(#g)"/>)~"),
+       "a gradient that repeats or reflects (spreadMethod)"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.Name);
+    const TSvgArt art = readSvgArt(each.Svg);
+    if (*each.Problem == 0) {
+      EXPECT_EQ(art.Problem, QString());
+      EXPECT_FALSE(art.Art.IsEmpty());
+    } else {
+      EXPECT_TRUE(art.Problem.startsWith(QStringLiteral("The picture uses ") + QString::fromUtf8(each.Problem)))
+          << art.Problem.toStdString();
+      EXPECT_TRUE(art.Art.IsEmpty());
+    }
+  }
+}
+
+// The engine's rules for what Qt Svg never draws, checked against Qt's own painting of the same
+// calls.
+struct TPainting {
+  const char* Name;
+  std::function<void(QPainter&)> Paint;
+};
+
+QGradientStops someStops() {
+  return {{0, QColor(200, 30, 30)}, {0.4, QColor(250, 220, 40, 120)}, {1, QColor(30, 60, 200)}};
+}
+
+// A gradient as Qt Svg makes them: colour and alpha interpolated apart.
+QBrush gradientBrush(QGradient gradient, QGradient::CoordinateMode mode, const QTransform& transform) {
+  gradient.setStops(someStops());
+  gradient.setInterpolationMode(QGradient::ComponentInterpolation);
+  gradient.setCoordinateMode(mode);
+  QBrush brush(gradient);
+  brush.setTransform(transform);
+  return brush;
+}
+
+void fillWith(QPainter& painter, const QBrush& brush) {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(brush);
+  painter.drawRect(QRectF(10, 20, 60, 30));
+  painter.drawEllipse(QRectF(5, 60, 40, 30));
+}
+
+const TPainting Paintings[] = {
+    {"logical gradient under a skew",
+     [](QPainter& p) {
+       p.translate(10, 5);
+       p.shear(0.4, 0.1);
+       fillWith(p, gradientBrush(QLinearGradient(0, 0, 40, 30), QGradient::LogicalMode, QTransform().rotate(20)));
+     }},
+    {"object mode gradient", [](QPainter& p) {
+       p.scale(1.3, 1);
+       fillWith(p, gradientBrush(QLinearGradient(0, 0, 1, 0.5), QGradient::ObjectMode,
+                                 QTransform().rotate(30).scale(0.5, 1)));
+     }},
+    {"object bounding mode gradient", [](QPainter& p) {
+       p.translate(5, 0);
+       fillWith(p, gradientBrush(QLinearGradient(0.1, 0, 0.9, 1), QGradient::ObjectBoundingMode,
+                                 QTransform().translate(10, 0)));
+     }},
+    {"stretch to device gradient", [](QPainter& p) {
+       p.scale(0.9, 1.1);
+       fillWith(p, gradientBrush(QLinearGradient(0, 0, 1, 1), QGradient::StretchToDeviceMode,
+                                 QTransform().translate(5, 5)));
+     }},
+    {"radial gradient under rotation", [](QPainter& p) {
+       p.translate(50, 50);
+       p.rotate(40);
+       p.scale(-1.5, 1.5);
+       fillWith(p, gradientBrush(QRadialGradient(QPointF(20, 30), 25), QGradient::LogicalMode, QTransform()));
+     }},
+    {"cosmetic pens", [](QPainter& p) {
+       p.scale(4, 2);
+       p.setBrush(Qt::NoBrush);
+       p.setPen(QPen(Qt::darkBlue, 0));
+       p.drawEllipse(QRectF(2, 4, 15, 20));
+       QPen dashed(QColor(0, 120, 0), 3, Qt::DashLine, Qt::FlatCap);
+       dashed.setCosmetic(true);
+       p.setPen(dashed);
+       p.drawLine(QLineF(1, 40, 22, 45));
+     }},
+    {"a pen under a stretch", [](QPainter& p) {
+       p.scale(3, 1);
+       p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+       p.drawLine(QLineF(5, 10, 25, 80));
+       p.setPen(QPen(Qt::red, 4, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin));
+       p.drawRect(QRectF(3, 30, 20, 30));
+     }},
+    {"points", [](QPainter& p) {
+       p.setPen(QPen(Qt::magenta, 12, Qt::SolidLine, Qt::RoundCap));
+       p.drawPoint(QPointF(20, 20));
+       p.setPen(QPen(Qt::darkCyan, 12, Qt::SolidLine, Qt::SquareCap));
+       const QPoint points[] = {{50, 50}, {80, 20}};
+       p.drawPoints(points, 2);
+     }},
+    {"polygons and polylines", [](QPainter& p) {
+       const QPointF star[] = {{50, 5}, {75, 90}, {5, 35}, {95, 35}, {25, 90}};
+       p.setBrush(QColor(80, 0, 120));
+       p.setPen(QPen(Qt::black, 2));
+       p.drawPolygon(star, 5, Qt::OddEvenFill);
+       p.translate(0, 5);
+       p.setBrush(QColor(0, 120, 80, 100));
+       p.drawPolygon(star, 5, Qt::WindingFill);
+       p.setPen(QPen(Qt::blue, 3));
+       p.drawPolyline(star, 4);
+       const QPoint square[] = {{2, 2}, {20, 2}, {20, 20}, {2, 20}};
+       p.drawConvexPolygon(square, 4);
+     }},
+    {"integer shapes and lines", [](QPainter& p) {
+       p.setBrush(Qt::yellow);
+       p.setPen(QPen(Qt::darkGreen, 3));
+       const QRect rects[] = {{5, 5, 30, 20}, {50, 50, 20, 40}};
+       p.drawRects(rects, 2);
+       p.drawEllipse(QRect(40, 5, 50, 30));
+       const QLine lines[] = {{0, 99, 99, 0}, {0, 0, 99, 99}};
+       p.drawLines(lines, 2);
+     }},
+    {"text", [](QPainter& p) {
+       QFont font(QStringLiteral("DejaVu Sans"));
+       font.setPixelSize(70);
+       p.setFont(font);
+       p.setPen(QColor(20, 20, 90));
+       p.rotate(10);
+       p.drawText(QPointF(5, 60), QStringLiteral("Qg"));
+     }},
+    {"opacity", [](QPainter& p) {
+       p.setOpacity(0.4);
+       p.setPen(QPen(Qt::black, 5));
+       p.setBrush(QColor(250, 0, 0, 200));
+       p.drawRect(QRectF(10, 10, 70, 70));
+     }},
+    {"a clip that holds the device", [](QPainter& p) {
+       p.setClipRect(QRectF(-10, -10, 200, 200));
+       p.setBrush(Qt::darkRed);
+       p.drawEllipse(QRectF(10, 10, 80, 60));
+     }},
+};
+
+class SvgRecordPainting : public ::testing::TestWithParam<TPainting> {};
+
+TEST_P(SvgRecordPainting, RecordsWhatQtPaints) {
+  const QSize size(100, 100);
+  const TSvgArt art = recordPainting(size, GetParam().Paint);
+  ASSERT_EQ(art.Problem, QString());
+  ASSERT_FALSE(art.Art.IsEmpty());
+  for (const TVectorShape& shape : art.Art.Shapes)
+    EXPECT_TRUE(outlineIsPlain(shape.Outline));
+  QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  {
+    QPainter painter(&painted);
+    painter.setRenderHint(QPainter::Antialiasing);
+    GetParam().Paint(painter);
+  }
+  // Measured: 0.52 for the stretch-to-device gradient (every pixel a level apart), under 0.25 for
+  // the others (antialiasing of curved edges); a misplaced gradient or stroke costs several levels.
+  EXPECT_LT(meanDifference(artImage(art.Art, size), painted), 0.75);
+}
+
+void PrintTo(const TPainting& painting, std::ostream* os) { *os << painting.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Calls, SvgRecordPainting, ::testing::ValuesIn(Paintings),
+                         [](const ::testing::TestParamInfo<TPainting>& info) {
+                           std::string name;
+                           for (const char* c = info.param.Name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+TEST(SvgRecordPainting, RefusesWhatShapesCannotHoldAndRecordsNothingAfter) {
+  const QRectF box(10, 10, 50, 50);
+  const auto drawn = [box](const QBrush& brush) {
+    return [box, brush](QPainter& p) {
+      p.setBrush(brush);
+      p.drawRect(box);
+    };
+  };
+  QRadialGradient focal(QPointF(30, 30), 20, QPointF(25, 30));
+  QLinearGradient repeated(0, 0, 10, 0);
+  repeated.setSpread(QGradient::RepeatSpread);
+  QImage tile(4, 4, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(Qt::red);
+  const struct {
+    const char* Name;
+    std::function<void(QPainter&)> Paint;
+    const char* Problem;
+  } cases[] = {
+      {"an image", [&tile](QPainter& p) { p.drawImage(QPointF(0, 0), tile); }, "an image (a raster picture)"},
+      {"a pixmap", [&tile](QPainter& p) { p.drawPixmap(QPointF(0, 0), QPixmap::fromImage(tile)); }, "an image"},
+      {"a clip", [box](QPainter& p) {
+         p.setClipRect(QRectF(0, 0, 50, 50));
+         p.drawRect(box);
+       }, "a clip"},
+      {"a blend mode", [box](QPainter& p) {
+         p.setCompositionMode(QPainter::CompositionMode_Multiply);
+         p.drawRect(box);
+       }, "a blend mode"},
+      {"a perspective", [box](QPainter& p) {
+         p.setTransform(QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1));
+         p.drawRect(box);
+       }, "a perspective transform"},
+      {"a conical gradient", drawn(QConicalGradient(QPointF(30, 30), 0)), "a conical gradient"},
+      {"a texture", drawn(QBrush(tile)), "a pattern fill"},
+      {"a hatch", drawn(QBrush(Qt::black, Qt::DiagCrossPattern)), "a hatched fill"},
+      {"a focal point", drawn(focal), "a radial gradient whose focal point is not its centre"},
+      {"a repeating gradient", drawn(repeated), "a gradient that repeats or reflects"},
+      {"a far coordinate", [](QPainter& p) { p.drawRect(QRectF(10, 10, 2e6, 5)); },
+       "The picture has shapes more than 1000000 pixels away from it."},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.Name);
+    const TSvgArt art = recordPainting(QSize(100, 100), [&each](QPainter& p) {
+      p.setBrush(Qt::blue);
+      p.drawRect(QRectF(0, 0, 5, 5));
+      each.Paint(p);
+      p.setBrush(Qt::green);
+      p.drawRect(QRectF(0, 0, 5, 5));
+    });
+    EXPECT_TRUE(art.Problem.contains(QString::fromUtf8(each.Problem))) << art.Problem.toStdString();
+    EXPECT_TRUE(art.Art.IsEmpty());
+  }
+}
+
+TEST(SvgRecordPainting, LeavesOutWhatShowsNothingAndFillsDegenerateGradientsWithTheirLastStop) {
+  QLinearGradient point(20, 20, 20, 20);
+  point.setStops(someStops());
+  QRadialGradient dot(QPointF(20, 20), 0);
+  dot.setStops(someStops());
+  QLinearGradient boxed(0, 0, 1, 0);
+  boxed.setCoordinateMode(QGradient::ObjectMode);
+  const TSvgArt art = recordPainting(QSize(100, 100), [&](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(150, 10, 20, 20));  // outside
+    p.setBrush(QColor(0, 0, 0, 0));
+    p.drawRect(QRectF(10, 10, 20, 20));  // transparent
+    p.setBrush(Qt::black);
+    p.setOpacity(0);
+    p.drawRect(QRectF(10, 10, 20, 20));  // no opacity
+    p.setOpacity(1);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(boxed), 4));
+    p.drawLine(QLineF(10, 50, 90, 50));  // box units on a line without height
+    p.setPen(Qt::NoPen);
+    p.setBrush(point);
+    p.drawRect(QRectF(10, 10, 20, 20));
+    p.setBrush(dot);
+    p.drawRect(QRectF(40, 10, 20, 20));
+  });
+  ASSERT_EQ(art.Problem, QString());
+  ASSERT_EQ(art.Art.Shapes.size(), 2u);
+  for (const TVectorShape& shape : art.Art.Shapes) {
+    EXPECT_EQ(shape.Paint.Kind, TVectorPaint::TKind::Solid);
+    EXPECT_EQ(shape.Paint.Color, QColor(30, 60, 200));
+  }
+}
+
+TEST(SvgRecordPainting, RefusesOutlinesOverTheElementLimit) {
+  QPainterPath path;
+  for (qint64 i = 0; i <= MaxRecordedElements / 2; ++i)
+    path.lineTo(QPointF(double(i % 100), double(i % 97)));
+  const TSvgArt within = recordPainting(QSize(100, 100), [&path](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(path);
+  });
+  EXPECT_EQ(within.Problem, QString());
+  const TSvgArt over = recordPainting(QSize(100, 100), [&path](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(path);
+    p.drawPath(path);
+  });
+  EXPECT_EQ(over.Problem, QStringLiteral("The picture is too complex: its outlines have more than 4000000 points."));
+}
+
+}  // namespace
