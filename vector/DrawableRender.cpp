@@ -354,6 +354,7 @@ bool TDrawableRenderer::GradientOf(const TNode& node, QBrush& brush) {
       return false;
     QLinearGradient gradient(a, b, c, d);
     gradient.setStops(stops);
+    gradient.setInterpolationMode(QGradient::ComponentInterpolation);
     brush = QBrush(gradient);
     return true;
   }
@@ -366,6 +367,8 @@ bool TDrawableRenderer::GradientOf(const TNode& node, QBrush& brush) {
     return Fail(QStringLiteral("a radial <gradient> has no radius"));
   QRadialGradient gradient(QPointF(a, b), c);
   gradient.setStops(stops);
+  // Android, like the art's own brush, blends a gradient's colours and alpha each on its own.
+  gradient.setInterpolationMode(QGradient::ComponentInterpolation);
   brush = QBrush(gradient);
   return true;
 }
