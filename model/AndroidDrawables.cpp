@@ -1,20 +1,55 @@
 #include "model/AndroidDrawables.h"
 
 #include "platform/AtomicFile.h"
+#include "imaging/RenderImage.h"
 #include "platform/Errors.h"
+#include "vector/Trace.h"
 
 #include <QColor>
 #include <QFileInfo>
 
 #include <algorithm>
 
-const QString NoVectorArtMessage = QStringLiteral("this build cannot make vector drawables from pictures");
+namespace {
 
+// The whole pixels a selection touches, inside the picture, and the selection itself in the
+// coordinates of that crop (the trace's viewport is the crop's own pixels).
+struct TCrop {
+  QRect Pixels;
+  QRectF Selection;
+};
+
+TCrop cropOf(const TBitmap& whole, const TRectF& zoomRect) {
+  const TRectF exact = sourceRectOf(whole, zoomRect);
+  const QRectF selection(QPointF(exact.Left, exact.Top), QPointF(exact.Right, exact.Bottom));
+  const QRect pixels = selection.toAlignedRect().intersected(QRect(0, 0, whole.Width(), whole.Height()));
+  return {pixels, selection.translated(-pixels.topLeft()).intersected(QRectF(QPointF(), QSizeF(pixels.size())))};
+}
+
+TArtOutcome traced(const QImage& crop, const QRectF& selection, TArtLook look) {
+  if (look == TArtLook::Silhouette) {
+    const TSilhouetteTrace trace = traceSilhouette(crop);
+    return {{trace.Art, selection}, trace.Error};
+  }
+  const TColourTrace trace = traceColours(crop);
+  return {{trace.Art, selection}, trace.Error};
+}
+
+}  // namespace
+
+// A picture that is not an SVG is traced: the pixels its selection touches, in its colours or as
+// its silhouette. Whole raises when the picture's file changed or went since it was loaded; that
+// is the drawable's reason then.
 TArtOutcome pictureArtPart(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look) {
-  Q_UNUSED(picture);
-  Q_UNUSED(zoomRect);
-  Q_UNUSED(look);
-  return {{}, NoVectorArtMessage};
+  try {
+    const TBitmap whole = picture.Whole();
+    const TCrop crop = cropOf(whole, zoomRect);
+    if (crop.Pixels.isEmpty() || crop.Selection.isEmpty())
+      return {{}, QStringLiteral("empty selection")};
+    return traced(whole.Image().copy(crop.Pixels), crop.Selection, look);
+  } catch (const Exception& e) {
+    return {{}, e.Message()};
+  }
 }
 
 namespace {

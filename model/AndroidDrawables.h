@@ -32,11 +32,10 @@ struct TArtOutcome {
 // that a test can hand in its own.
 using TArtMaker = std::function<TArtOutcome(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look)>;
 
-// The program's maker: where SVG reading (the picture's own shapes) and tracing (any other picture)
-// are joined to the run. Not joined yet: every picture is refused with NoVectorArtMessage, so a run
-// of the current set for Android stops at the check.
+// The program's maker: a picture is traced (vector/Trace), the pixels its selection touches, in
+// its colours or as its white silhouette; the selection is the part's selection, in those pixels.
+// A trace that cannot be made (no ink, too detailed) or a picture whose file changed is the reason.
 TArtOutcome pictureArtPart(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look);
-extern const QString NoVectorArtMessage;
 
 // What the drawables read of the groups: the 1:1 group's picture and selection, the adaptive
 // background's and the launch screen's dark picture (each used only where the plan draws from it).

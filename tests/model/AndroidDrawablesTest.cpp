@@ -124,7 +124,7 @@ TEST(AndroidDrawables, APartThatCannotBeMadeFailsTheDrawablesThatShowIt) {
 }
 
 // Nothing to make art from is said before the maker is asked, and art without a shape is refused;
-// the program's own maker refuses every picture until SVG reading and tracing are joined to it.
+// the program's own maker traces the picture (a plain picture is one square of its colour).
 TEST(AndroidDrawables, NoPictureNoSelectionOrNoShapeIsAReason) {
   TDrawablePictures pictures = threePictures();
   const TOutputPlan plan = androidPlan(false, false);
@@ -133,7 +133,7 @@ TEST(AndroidDrawables, NoPictureNoSelectionOrNoShapeIsAReason) {
   };
   EXPECT_EQ(firstError(pictures, squareArt), "");
   EXPECT_EQ(firstError(pictures, [](auto&&...) { return TArtOutcome{}; }), "the selection holds no shape");
-  EXPECT_EQ(firstError(pictures, pictureArtPart), NoVectorArtMessage.toStdString());
+  EXPECT_EQ(firstError(pictures, pictureArtPart), "");
   pictures.LogoZoom = TRectF{0.5f, 0.5f, 0.5f, 0.75f};
   EXPECT_EQ(firstError(pictures, squareArt), "empty selection");
   pictures.Logo = TKeptPicture();

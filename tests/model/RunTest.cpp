@@ -359,8 +359,9 @@ TEST(Run, ADrawableThatCannotBeMadeStopsTheRunBeforeAnyFile) {
   const QString out = dir.filePath("out");
   ASSERT_TRUE(QDir().mkpath(out));
   const TOutputPlan plan = androidCurrentPlan(out);
-  EXPECT_EQ(run(plan, colouredGroups(AllGroupCount), pictureArtPart),
-            QStringLiteral("Drawable %1 cannot be made: %2").arg(plan.Drawables.first().Path, NoVectorArtMessage));
+  const auto refused = [](auto&&...) { return TArtOutcome{{}, QStringLiteral("too detailed")}; };
+  EXPECT_EQ(run(plan, colouredGroups(AllGroupCount), refused),
+            QStringLiteral("Drawable %1 cannot be made: too detailed").arg(plan.Drawables.first().Path));
 
   TRunChoices c = plan.Choices;
   c.AdaptiveBackgroundPicture = true;
