@@ -220,6 +220,18 @@ done
 # Licence texts: Vellumark's notice, and Debian's copyright file of every source package something
 # shipped was built from (Qt with the libraries it bundles, the decoder's libraries, the MinGW runtime).
 cp packaging/windows/README.txt "$stage/README.txt"
+cp LICENSE "$stage/LICENSE.txt"
+# The program is GPL (it links potrace): the package carries the source of both, the program's as
+# the commit it was built from (or, outside a git checkout, the tracked tree as it is) and potrace's
+# as Debian's source package it was built from.
+mkdir -p "$stage/source"
+if git -C "$repo" rev-parse --verify -q HEAD >/dev/null; then
+  git -C "$repo" archive --format=tar.gz --prefix="Vellumark-$version/" -o "$stage/source/Vellumark-$version-source.tar.gz" HEAD
+else
+  tar -czf "$stage/source/Vellumark-$version-source.tar.gz" --exclude='./build*' --exclude=./dist \
+    --transform "s|^\./|Vellumark-$version/|" -C "$repo" .
+fi
+cp "$src"/potrace_*.dsc "$src"/potrace_*.orig.tar.* "$src"/potrace_*.debian.tar.* "$stage/source/"
 cp "$src/qtbase/debian/copyright" "$stage/licenses/qt6-base.txt"
 cp -r "$src/qtbase/LICENSES" "$stage/licenses/qt6-base-texts"
 cp "$src/qtimageformats/debian/copyright" "$stage/licenses/qt6-imageformats.txt"
