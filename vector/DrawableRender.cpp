@@ -1,5 +1,6 @@
 #include "vector/DrawableRender.h"
 
+#include "vector/Drawables.h"
 #include "vector/PathData.h"
 
 #include <QLinearGradient>
@@ -12,8 +13,6 @@
 
 namespace {
 
-const QString AndroidNamespace = QStringLiteral("http://schemas.android.com/apk/res/android");
-const QString AaptNamespace = QStringLiteral("http://schemas.android.com/aapt");
 const int MaxDepth = 32;
 const int MaxElements = 100000;
 const int MaxImageSide = 8192;
@@ -39,9 +38,9 @@ QString prefixed(const QStringView& namespaceUri, const QStringView& name, bool&
   known = true;
   if (namespaceUri.isEmpty())
     return name.toString();
-  if (namespaceUri == AndroidNamespace)
+  if (namespaceUri == AndroidXmlNamespace)
     return QStringLiteral("android:") + name.toString();
-  if (namespaceUri == AaptNamespace)
+  if (namespaceUri == AaptXmlNamespace)
     return QStringLiteral("aapt:") + name.toString();
   known = false;
   return name.toString();

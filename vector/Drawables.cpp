@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString AndroidNamespace = QStringLiteral("http://schemas.android.com/apk/res/android");
-const QString AaptNamespace = QStringLiteral("http://schemas.android.com/aapt");
 
 // The most pixels one dp covers (xxxhdpi); the written decimals keep rounding far below a pixel there.
 const double LargestPixelsPerDp = 4;
@@ -278,7 +276,7 @@ public:
   void Splash(const QColor& background, const TDrawnVector& logo);
 
 private:
-  void Attribute(const QString& name, const QString& value) { FXml.writeAttribute(AndroidNamespace, name, value); }
+  void Attribute(const QString& name, const QString& value) { FXml.writeAttribute(AndroidXmlNamespace, name, value); }
   void Shape(const TDrawnShape& shape);
   void Gradient(const TVectorPaint& paint);
 
@@ -302,9 +300,9 @@ QByteArray TDrawableWriter::Finish() {
 void TDrawableWriter::Vector(const TDrawnVector& drawn, bool root) {
   FXml.writeStartElement(QStringLiteral("vector"));
   if (root)
-    FXml.writeNamespace(AndroidNamespace, QStringLiteral("android"));
+    FXml.writeNamespace(AndroidXmlNamespace, QStringLiteral("android"));
   if (drawn.HasGradient())
-    FXml.writeNamespace(AaptNamespace, QStringLiteral("aapt"));
+    FXml.writeNamespace(AaptXmlNamespace, QStringLiteral("aapt"));
   Attribute(QStringLiteral("width"), dpText(drawn.Canvas.width()));
   Attribute(QStringLiteral("height"), dpText(drawn.Canvas.height()));
   Attribute(QStringLiteral("viewportWidth"), pathNumberText(drawn.Canvas.width(), pathDecimals()));
@@ -334,7 +332,7 @@ void TDrawableWriter::Shape(const TDrawnShape& shape) {
   Attribute(QStringLiteral("pathData"), shape.PathData);
   if (solid)
     return;
-  FXml.writeStartElement(AaptNamespace, QStringLiteral("attr"));
+  FXml.writeStartElement(AaptXmlNamespace, QStringLiteral("attr"));
   FXml.writeAttribute(QStringLiteral("name"), QStringLiteral("android:fillColor"));
   Gradient(shape.Paint);
   FXml.writeEndElement();
@@ -367,7 +365,7 @@ void TDrawableWriter::Gradient(const TVectorPaint& paint) {
 
 void TDrawableWriter::Splash(const QColor& background, const TDrawnVector& logo) {
   FXml.writeStartElement(QStringLiteral("layer-list"));
-  FXml.writeNamespace(AndroidNamespace, QStringLiteral("android"));
+  FXml.writeNamespace(AndroidXmlNamespace, QStringLiteral("android"));
   FXml.writeStartElement(QStringLiteral("item"));
   FXml.writeStartElement(QStringLiteral("shape"));
   Attribute(QStringLiteral("shape"), QStringLiteral("rectangle"));

@@ -95,3 +95,7 @@ struct TDrawableText {
 // empty or not inside the picture, the adaptive scale is out of range, a shape reaches absurdly far
 // beyond the canvas, or the file would pass DrawableByteLimit.
 TDrawableText drawableXml(TDrawableKind kind, const TDrawableSources& sources);
+
+// The XML namespaces of a drawable's attributes: Android's, and aapt's for a gradient written inline.
+inline const QString AndroidXmlNamespace = QStringLiteral("http://schemas.android.com/apk/res/android");
+inline const QString AaptXmlNamespace = QStringLiteral("http://schemas.android.com/aapt");
