@@ -147,22 +147,22 @@ TEST(SvgRecordRefusal, RefusesGradientsADrawableCannotHold) {
     const char* Problem;  // empty: accepted
   } cases[] = {
       {"radial in box units on a long shape",
-       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
        ellipse},
-      {"radial under a stretch", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"><stop/></radialGradient>
+      {"radial under a stretch", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"><stop/><stop offset="1" stop-color="red"/></radialGradient>
           <rect width="100" height="50" fill="url(#g)" transform="scale(2 1)"/>)~"),
        ellipse},
       {"radial under a skew", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"
-          gradientTransform="skewX(30)"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+          gradientTransform="skewX(30)"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
        ellipse},
       {"radial in box units on a shape nearly square",
-       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="100.5" fill="url(#g)"/>)~"),
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="100" height="100.5" fill="url(#g)"/>)~"),
        ""},
       {"radial under rotation and uniform scale",
-       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="10" height="10" fill="url(#g)"
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="10" height="10" fill="url(#g)"
           transform="translate(60 60) rotate(33) scale(-3 3)"/>)~"),
        ""},
-      {"a reflected gradient", svgOf(R"~(<linearGradient id="g" spreadMethod="reflect" x2="0.3"><stop/></linearGradient>
+      {"a reflected gradient", svgOf(R"~(<linearGradient id="g" spreadMethod="reflect" x2="0.3"><stop/><stop offset="1" stop-color="red"/></linearGradient>
           <rect width="100" height="50" fill="url(#g)"/>)~"),
        "a gradient that repeats or reflects (spreadMethod)"},
   };
