@@ -265,8 +265,8 @@ QPen TDrawer::pen(const TSvgStyle& style) const {
   if (paint.style() == Qt::NoBrush || !(width > 0))
     return Qt::NoPen;
   QPen pen(paint, width, Qt::SolidLine, style.Cap, style.Join);
-  // Qt measures the miter from the join's middle, SVG across the whole stroke.
-  pen.setMiterLimit(style.MiterLimit / 2);
+  // Qt's SvgMiterJoin takes SVG's limit as it stands (and bevels past it, as SVG does).
+  pen.setMiterLimit(style.MiterLimit);
   if (!style.Dashes.isEmpty()) {
     QList<qreal> pattern;
     for (double dash : style.Dashes)

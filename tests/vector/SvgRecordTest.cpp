@@ -168,10 +168,12 @@ const TFeature Features[] = {
           dy="-5" font-style="italic">c</tspan></text>
         <text x="5" y="100">  one  <tspan x="60" y="110" text-anchor="middle">two</tspan> </text></g>)~"),
      {120, 120}},
-    {"miter limits", svgOf(R"~(<g fill="none" stroke="black" stroke-width="8">
-        <polyline points="10,90 20,60 30,90" stroke-miterlimit="3"/>
-        <polyline points="40,90 50,60 60,90" stroke-miterlimit="3.3"/>
-        <polyline points="70,50 80,20 90,50" stroke-linejoin="miter-clip" stroke-miterlimit="10"/></g>)~"),
+    {"miter limits", svgOf(R"~(<g fill="none" stroke="black" stroke-width="14">
+        <polyline points="5,115 20,70 35,115" stroke-miterlimit="3"/>
+        <polyline points="45,115 60,70 75,115" stroke-miterlimit="3.3"/>
+        <polyline points="80,115 95,70 110,115"/>
+        <polyline points="10,50 30,15 50,50" stroke-miterlimit="1.8"/>
+        <polyline points="60,50 80,15 100,50" stroke-linejoin="miter-clip" stroke-miterlimit="2.1"/></g>)~"),
      {120, 120}},
     {"gradients that inherit", svgOf(R"~(<defs>
         <linearGradient id="base" gradientUnits="userSpaceOnUse" x1="0" x2="120" spreadMethod="pad">
