@@ -127,7 +127,7 @@ void TDrawer::children(int node, const TSvgStyle& style, int depth) {
 void TDrawer::firstChild(int node, const TSvgStyle& style, int depth) {
   for (int child : FTree.Nodes[node].Children) {
     const TSvgNode& each = FTree.Nodes[child];
-    if (!each.Name.isEmpty() && drawnWhereItStands(each.Name) && svgDisplayed(each.Properties)) {
+    if (drawnWhereItStands(each.Name)) {
       element(child, style, depth + 1);
       return;
     }

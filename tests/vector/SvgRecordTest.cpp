@@ -183,6 +183,16 @@ const TFeature Features[] = {
         <radialGradient id="round" xlink:href="#base" cx="60" cy="90" r="25"/></defs>
         <rect width="120" height="50" fill="url(#tilted)"/><rect y="60" width="120" height="60" fill="url(#round)"/>)~"),
      {120, 120}},
+    {"what is passed over and what stands in", svgOf(R"~(<defs><rect width="120" height="120"/>
+          <linearGradient id="none"/><linearGradient id="one"><stop stop-color="#6a3"/></linearGradient></defs>
+        <rect x="5" y="5" width="50" height="50" fill="url(#missing) darkorange" stroke="url(#missing)"/>
+        <rect x="65" y="5" width="50" height="50" fill="url(#one)" stroke="url(#none) red" stroke-width="4"/>
+        <unknown><rect width="120" height="120"/></unknown><title>not drawn</title>
+        <switch><rect x="5" y="65" width="50" height="50" fill="navy" display="none"/>
+          <circle cx="30" cy="90" r="20" fill="plum"/><rect width="120" height="120"/></switch>
+        <a><rect x="65" y="65" width="50" height="50" rx="60" ry="10" fill="gray"/></a>
+        <rect x="65" y="65" width="0" height="50"/><circle r="-4"/><ellipse cx="90" cy="90" ry="12" fill="gold"/>)~"),
+     {120, 120}},
 };
 
 class SvgRecordFeature : public ::testing::TestWithParam<TFeature> {};
@@ -519,6 +529,41 @@ TEST(SvgRecordPainting, RefusesOutlinesOverTheElementLimit) {
     p.drawPath(path);
   });
   EXPECT_EQ(over.Problem, QStringLiteral("The picture is too complex: its outlines have more than 4000000 points."));
+}
+
+}  // namespace
+
+namespace {
+
+// A stroke that does not scale keeps its width in the picture's pixels, whatever the transform
+// and whatever size the raster draws the picture at: as the same stroke drawn without a transform.
+TEST(SvgDrawing, DrawsAStrokeThatDoesNotScaleInThePicturesPixels) {
+  const QByteArray svg = svgOf(R"~(<g transform="scale(4 2)"><rect x="3" y="3" width="20" height="20"
+      fill="khaki" stroke="black" stroke-width="3" vector-effect="non-scaling-stroke"/></g>)~");
+  const QByteArray plain = svgOf(R"~(<rect x="12" y="6" width="80" height="40" fill="khaki" stroke="black"
+      stroke-width="3"/>)~");
+  const TSvgArt art = readSvgArt(svg);
+  ASSERT_EQ(art.Problem, QString());
+  // Measured: 0.03; a stroke scaled by the transform costs 8.
+  EXPECT_LT(meanDifference(artImage(art.Art, QSize(120, 120)), rsvgRendering(plain, QSize(120, 120))), 0.5);
+  const TSvgImage twice = renderSvgPart(svg, QRectF(0, 0, 120, 120), QSize(240, 240));
+  EXPECT_LT(meanDifference(twice.Image, rsvgRendering(plain, QSize(240, 240))), 0.5);
+}
+
+// A style sheet whose rules would be looked at for every element beyond the limit refuses the
+// picture at once rather than taking long.
+TEST(SvgDrawing, RefusesAStyleSheetThatWouldTakeTooLong) {
+  QByteArray rules, shapes;
+  for (int i = 0; i < 2000; ++i)
+    rules += ".a.z" + QByteArray::number(i) + "{fill:red}";
+  for (int i = 0; i < 2500; ++i)
+    shapes += R"~(<rect class="a" width="1" height="1"/>)~";
+  const TSvgArt slow = readSvgArt(svgOf(("<style>" + rules + "</style>" + shapes).constData()));
+  EXPECT_EQ(slow.Problem, QStringLiteral("The picture's style sheet is too large for the picture: its rules would "
+                                         "be looked at more than 4000000 times."));
+  const TSvgArt within = readSvgArt(svgOf(("<style>" + rules.left(rules.size() / 3) + "</style>" + shapes).constData()));
+  EXPECT_EQ(within.Problem, QString());
+  EXPECT_FALSE(within.Art.IsEmpty());
 }
 
 }  // namespace
