@@ -219,6 +219,10 @@ void addSvgArc(QPainterPath& path, QPointF from, double rx, double ry, double an
   }
   const double cosA = std::cos(angle * Pi / 180), sinA = std::sin(angle * Pi / 180);
   const TArcCentre arc = arcCentre(from, rx, ry, cosA, sinA, large, sweep, to);
+  if (!std::isfinite(arc.Sweep) || !std::isfinite(arc.Start)) {
+    path.lineTo(to);
+    return;
+  }
   const int pieces = std::max(1, int(std::ceil(std::abs(arc.Sweep) / (Pi / 2) - 1e-9)));
   const double step = arc.Sweep / pieces;
   const double k = 4.0 / 3 * std::tan(step / 4);
