@@ -47,9 +47,11 @@ QTransform viewBoxPlacement(const QRectF& box, const QRectF& viewport, const QSt
            QTransform::fromTranslate(viewport.x(), viewport.y());
   const double scale = words.value(1) == u"slice" ? std::max(sx, sy) : std::min(sx, sy);
   const auto part = [&align](const char* min, const char* mid) {
-    return align.contains(QLatin1StringView(min)) ? 0.0 : align.contains(QLatin1StringView(mid)) ? 0.5 : 1.0;
+    if (align.contains(QLatin1StringView(min)))
+      return 0.0;
+    return align.contains(QLatin1StringView(mid)) || align.size() != 8 ? 0.5 : 1.0;
   };
-  const double ax = align.size() == 8 ? part("xMin", "xMid") : 0.5, ay = align.size() == 8 ? part("YMin", "YMid") : 0.5;
+  const double ax = part("xMin", "xMid"), ay = part("YMin", "YMid");
   const QPointF offset(viewport.x() + (viewport.width() - box.width() * scale) * ax,
                        viewport.y() + (viewport.height() - box.height() * scale) * ay);
   return QTransform::fromTranslate(-box.x(), -box.y()) * QTransform::fromScale(scale, scale) *

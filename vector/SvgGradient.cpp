@@ -84,8 +84,9 @@ QGradientStops TGradientReader::stops(double opacity) const {
       const TSvgNode& stop = FTree.Nodes[child];
       if (stop.Name != u"stop")
         continue;
-      double offset = std::clamp(svgOpacity(stop.Properties.value(QStringLiteral("offset"))).value_or(0), 0.0, 1.0);
-      // Qt keeps the first of stops at one offset; SVG changes colour there, so the later goes on.
+      double offset = svgOpacity(stop.Properties.value(QStringLiteral("offset"))).value_or(0);
+      // Stops at one offset are set apart a little, so that Qt keeps their order: SVG changes
+      // colour there.
       if (!stops.isEmpty() && offset <= stops.back().first) {
         if (stops.back().first + 1e-6 <= 1)
           offset = stops.back().first + 1e-6;

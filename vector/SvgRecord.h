@@ -24,8 +24,8 @@ constexpr qint64 MaxRecordedElements = 4000000;
 // Reads an SVG file as shapes: the scan first (SvgScan: the file is refused before it is drawn),
 // then our SVG drawing (SvgLoad, SvgDraw) draws the picture on a paint engine of ours that
 // records every draw call. The art is Width x Height = the picture's size by the size rule, every
-// shape in its pixels (the view box placed as the SVG says). The messages are sentences about "the picture"; the caller names the
-// file.
+// shape in its pixels (the view box placed as the SVG says). The messages are sentences about
+// "the picture"; the caller names the file.
 TSvgArt readSvgArt(const QByteArray& bytes);
 
 // Records what a painting function draws on a device of this size, as readSvgArt records the SVG drawing:

@@ -9,7 +9,8 @@
 #include <QTransform>
 
 // The scan of an SVG file before it is read for drawing (SvgTree, SvgDraw). The file is read with
-// QXmlStreamReader and refused, with an English sentence naming what was found (the caller adds the file's name), when:
+// QXmlStreamReader and refused, with an English sentence naming what was found (the caller adds
+// the file's name), when:
 // - it is not well-formed XML, or its root is not an <svg> element;
 // - it has a document type declaration (DOCTYPE), or it uses an entity other than the five of XML
 //   and character references (an entity can only come from a DOCTYPE, so both are refused before

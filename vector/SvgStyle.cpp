@@ -126,11 +126,13 @@ const QHash<QString, TSetter>& setters() {
   static const QHash<QString, TSetter> table = {
       {QStringLiteral("fill"), [](TSvgStyle& s, QStringView v, const auto&) { setIf(s.Fill, paintSpec(v)); }},
       {QStringLiteral("stroke"), [](TSvgStyle& s, QStringView v, const auto&) { setIf(s.Stroke, paintSpec(v)); }},
-      {QStringLiteral("fill-opacity"), [](TSvgStyle& s, QStringView v, const auto&) { setIf(s.FillOpacity, svgOpacity(v)); }},
+      {QStringLiteral("fill-opacity"),
+       [](TSvgStyle& s, QStringView v, const auto&) { setIf(s.FillOpacity, svgOpacity(v)); }},
       {QStringLiteral("stroke-opacity"),
        [](TSvgStyle& s, QStringView v, const auto&) { setIf(s.StrokeOpacity, svgOpacity(v)); }},
       {QStringLiteral("fill-rule"), [](TSvgStyle& s, QStringView v, const auto&) {
-         setIf(s.FillRule, keyword<Qt::FillRule>(v, {{u"nonzero", Qt::WindingFill}, {u"evenodd", Qt::OddEvenFill}}));
+         setIf(s.FillRule,
+               keyword<Qt::FillRule>(v, {{u"nonzero", Qt::WindingFill}, {u"evenodd", Qt::OddEvenFill}}));
        }},
       {QStringLiteral("stroke-width"), [](TSvgStyle& s, QStringView v, const TSvgLengthContext& c) {
          const std::optional<double> width = svgLength(v, TSvgAxis::Diagonal, c);

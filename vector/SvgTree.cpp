@@ -104,7 +104,8 @@ void TTreeReader::characters() {
 void TTreeReader::applyStyles() {
   for (TSvgNode& node : FTree.Nodes)
     if (!node.Name.isEmpty() && !applyStyle(node)) {
-      FTree.Problem = QStringLiteral("The picture's style sheet is too large for the picture: its rules would be looked at more than %1 times.")
+      FTree.Problem = QStringLiteral("The picture's style sheet is too large for the picture: its rules would "
+                                     "be looked at more than %1 times.")
                           .arg(MaxSvgStyleDeclarations);
       return;
     }
@@ -113,7 +114,8 @@ void TTreeReader::applyStyles() {
 bool TTreeReader::applyStyle(TSvgNode& node) {
   TCssDeclarations declarations;
   if (!FSheet.IsEmpty()) {
-    const QStringList classes = node.Properties.value(QStringLiteral("class")).simplified().split(u' ', Qt::SkipEmptyParts);
+    const QString names = node.Properties.value(QStringLiteral("class")).simplified();
+    const QStringList classes = names.split(u' ', Qt::SkipEmptyParts);
     declarations = FSheet.Match(node.Name, classes, node.Properties.value(QStringLiteral("id")));
   }
   declarations += cssDeclarations(node.Properties.value(QStringLiteral("style")));
