@@ -1,4 +1,4 @@
-// SVG pictures: any bytes go through the scan, and a file it accepts is recorded as shapes (Qt Svg
+// SVG pictures: any bytes go through the scan, and a file it accepts is recorded as shapes (our SVG
 // drawing on our paint engine) and drawn as pixels at a small size. Each gives either a sentence
 // saying why not, or art of the scan's size whose outlines hold moves, lines and cubic curves within
 // the recording's range, or an image of the size asked for; nothing crashes or runs for long.
@@ -24,7 +24,7 @@ void check(bool ok, const char* what) {
   }
 }
 
-// Qt Svg draws text with fonts, which need the application of a GUI.
+// The drawing makes text with fonts, which need the application of a GUI.
 void startApplication() {
   static int argc = 1;
   static char name[] = "fuzz_svg";

@@ -5,4 +5,4 @@ exec bash "$(dirname "$0")/install-packages.sh" \
   g++ cmake ninja-build pkg-config \
   qt6-base-dev qt6-image-formats-plugins libgl-dev \
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libgtest-dev \
-  qt6-svg-dev libpotrace-dev aapt android-framework-res librsvg2-bin
+  libpotrace-dev aapt android-framework-res librsvg2-bin

@@ -168,7 +168,9 @@ bool TDrawableRenderer::Fail(const QString& error) {
 bool TDrawableRenderer::Check(const TNode& node, std::initializer_list<const char*> attributes,
                               std::initializer_list<const char*> children) {
   for (const auto& [name, value] : node.Attributes) {
-    if (std::none_of(attributes.begin(), attributes.end(), [&](const char* a) { return name == QLatin1String(a); }))
+    const QString& attribute = name;  // clang 14 cannot capture a structured binding
+    if (std::none_of(attributes.begin(), attributes.end(),
+                     [&attribute](const char* a) { return attribute == QLatin1String(a); }))
       return Fail(QStringLiteral("the attribute %1 of <%2> is not one the renderer reads").arg(name, node.Name));
     if (value.startsWith(QLatin1Char('@')) || value.startsWith(QLatin1Char('?')))
       return Fail(QStringLiteral("<%1> refers to another resource (%2=\"%3\")").arg(node.Name, name, value));

@@ -1,27 +1,27 @@
 #include "vector/SvgLoad.h"
 
+#include "vector/SvgDraw.h"
+
 #include <QPainter>
-#include <QSvgRenderer>
 
 TSvgDocument loadSvg(const QByteArray& bytes) {
   TSvgDocument document{scanSvg(bytes), nullptr};
   if (!document.Scan.Problem.isEmpty())
     return document;
-  auto renderer = std::make_shared<QSvgRenderer>();
-  if (!renderer->load(bytes) || !renderer->isValid()) {
-    document.Scan = TSvgScan{QStringLiteral("The SVG picture cannot be read."), {}, {}, {}};
+  auto tree = std::make_shared<TSvgTree>(readSvgTree(bytes));
+  if (!tree->Problem.isEmpty()) {
+    document.Scan = TSvgScan{tree->Problem, {}, {}, {}};
     return document;
   }
-  // Qt Svg draws the view box onto the same rectangle, which changes nothing: the placement is
-  // the size rule's, preserveAspectRatio included, through the painter's transform.
-  renderer->setViewBox(document.Scan.ViewBox);
-  document.Renderer = std::move(renderer);
+  document.Tree = std::move(tree);
   return document;
 }
 
 void drawSvg(QPainter& painter, const TSvgDocument& document) {
+  if (!document.Tree)
+    return;
   painter.save();
   painter.setTransform(document.Scan.ToPicture, true);
-  document.Renderer->render(&painter, document.Scan.ViewBox);
+  drawSvgTree(painter, *document.Tree, document.Scan.ViewBox, document.Scan.ToPicture);
   painter.restore();
 }

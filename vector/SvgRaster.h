@@ -6,8 +6,9 @@
 #include <QSize>
 #include <QString>
 
-// An SVG picture drawn as pixels by Qt Svg (the scan first, as for readSvgArt), at the size an
-// output needs, so that small icons are drawn sharp rather than reduced from a large raster.
+// An SVG picture drawn as pixels by our SVG drawing (the scan first, as for readSvgArt), at the
+// size an output needs, so that small icons are drawn sharp rather than reduced from a large
+// raster.
 struct TSvgImage {
   QImage Image;     // premultiplied ARGB32, transparent where nothing is drawn; null on a problem
   QString Problem;

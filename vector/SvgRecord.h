@@ -21,14 +21,14 @@ struct TSvgArt {
 constexpr double MaxRecordedCoordinate = 1e6;
 constexpr qint64 MaxRecordedElements = 4000000;
 
-// Reads an SVG file as shapes: the scan first (SvgScan: the file is refused before Qt Svg sees it),
-// then Qt Svg draws the picture on a paint engine of ours that records every draw call. The art is
-// Width x Height = the picture's size by the size rule, every shape in its pixels (the view box
-// placed as the SVG says). The messages are sentences about "the picture"; the caller names the
-// file.
+// Reads an SVG file as shapes: the scan first (SvgScan: the file is refused before it is drawn),
+// then our SVG drawing (SvgLoad, SvgDraw) draws the picture on a paint engine of ours that
+// records every draw call. The art is Width x Height = the picture's size by the size rule, every
+// shape in its pixels (the view box placed as the SVG says). The messages are sentences about
+// "the picture"; the caller names the file.
 TSvgArt readSvgArt(const QByteArray& bytes);
 
-// Records what a painting function draws on a device of this size, as readSvgArt records Qt Svg:
+// Records what a painting function draws on a device of this size, as readSvgArt records the SVG drawing:
 // - a path, a rectangle, an ellipse or a polygon fills with the brush (a path with its fill rule,
 //   a polygon with the one it is drawn with, the others non-zero) and is stroked with the pen;
 //   lines and polylines are stroked only; points are dots of the pen's width (round caps: circles,
@@ -45,5 +45,5 @@ TSvgArt readSvgArt(const QByteArray& bytes);
 //   CurveToData points) only, with no move that begins nothing; shapes that miss the device or
 //   paint nothing are left out; a coordinate beyond MaxRecordedCoordinate pixels from the device
 //   or not finite, and outlines of more than MaxRecordedElements elements in all, refuse it.
-// After a refusal the rest is not recorded. The tests draw with it what Qt Svg does not.
+// After a refusal the rest is not recorded. The tests draw with it what the SVG drawing does not.
 TSvgArt recordPainting(QSize size, const std::function<void(QPainter&)>& paint);

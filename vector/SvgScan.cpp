@@ -41,12 +41,6 @@ constexpr TNamed RefusedProperties[] = {
     {u"marker-end", u"a marker (marker-end)"},      {u"mix-blend-mode", u"a blend mode (mix-blend-mode)"},
 };
 
-// The attributes whose lengths Qt Svg reads without their percent sign.
-const QList<QStringView> PercentLengths = {
-    u"x",  u"y",  u"width", u"height", u"cx", u"cy", u"r",  u"rx", u"ry", u"x1", u"y1", u"x2", u"y2",
-    u"fx", u"fy", u"fr",    u"dx",     u"dy", u"stroke-width", u"stroke-dasharray", u"stroke-dashoffset",
-    u"font-size"};
-
 // The properties whose value is a colour.
 const QList<QStringView> ColourProperties = {u"fill", u"stroke", u"stop-color", u"color", u"flood-color",
                                              u"lighting-color", u"solid-color"};
@@ -133,7 +127,6 @@ private:
   bool reference(QStringView target);
   bool css(QStringView text);
   bool property(QStringView name, QStringView value);
-  bool percentage(QStringView element, const QXmlStreamAttributes& attributes, const QXmlStreamAttribute& attribute);
   void referredElement(QStringView element, const QXmlStreamAttributes& attributes, const QString& id);
   bool colour(QStringView value);
   void focalPoint(const QXmlStreamAttributes& attributes, const QString& id);
@@ -147,7 +140,6 @@ private:
   QString FProblem;
   int FElements = 0;
   int FDepth = 0;
-  int FDefinitionDepth = 0;  // the depth of the clip path, mask... the scan is inside; 0: none
   bool FInStyle = false;
   QString FStyleText;
   QString FRoot[4];
@@ -239,8 +231,6 @@ bool TScanner::startElement() {
     return refuse(cannotDraw(u"a picture inside the picture (a nested <svg>)", line()));
   if (!elementKind(name))
     return false;
-  if (FDefinitionDepth == 0 && (whatOf(ReferredElements, name) || name == u"symbol"))
-    FDefinitionDepth = FDepth;
   FReferences.Open(name, line());
   if (!attributes(name))
     return false;
@@ -284,7 +274,7 @@ bool TScanner::attributes(QStringView element) {
     if (each.name() == u"id")
       id = each.value().toString();
     FReferences.AddBytes(each.value().size());
-    if (!attribute(each) || !percentage(element, attributes, each))
+    if (!attribute(each))
       return false;
   }
   if (!id.isEmpty())
@@ -292,41 +282,13 @@ bool TScanner::attributes(QStringView element) {
   return true;
 }
 
-// Lengths in percent, which Qt Svg takes as plain numbers ("100%" as 100), except where it reads
-// them right (the root's size, which is the size rule's, and a linear gradient's ends in box units)
-// and inside the definitions that are drawn only where something refers to them, whose references
-// are refused anyway.
-bool TScanner::percentage(QStringView element, const QXmlStreamAttributes& attributes,
-                          const QXmlStreamAttribute& attribute) {
-  const QStringView name = attribute.name();
-  if (!attribute.value().contains(u'%') || !PercentLengths.contains(name) || FDefinitionDepth > 0)
-    return true;
-  if (FElements == 1 && (name == u"width" || name == u"height"))
-    return true;
-  const bool boxUnits = attributes.value(QLatin1StringView("gradientUnits")).trimmed() != u"userSpaceOnUse";
-  if (element == u"linearGradient" && boxUnits)
-    return true;
-  return refuse(QStringLiteral("The picture gives %1=\"%2\" in percent (line %3), which this program cannot "
-                               "draw; give it in user units instead.")
-                    .arg(name, attribute.value().left(40))
-                    .arg(line()));
-}
-
 // What an element with an id refuses where something refers to it.
 void TScanner::referredElement(QStringView element, const QXmlStreamAttributes& attributes, const QString& id) {
   FReferences.SetId(id);
   if (const char16_t* what = whatOf(ReferredElements, element))
     FReferences.Refuse(id, cannotHold(what, line()));
-  if (element == u"symbol")
-    FReferences.Refuse(id, cannotDraw(u"a symbol (<symbol>)", line()));
-  if (element != u"radialGradient")
-    return;
-  if (!attributes.hasAttribute(QLatin1StringView("r")))
-    FReferences.Refuse(id, QStringLiteral("The picture has a radial gradient without its own radius (line %1), "
-                                          "which this program cannot draw; give it r=\"0.5\" (its default in box "
-                                          "units) or the radius it inherits.")
-                               .arg(line()));
-  focalPoint(attributes, id);
+  if (element == u"radialGradient")
+    focalPoint(attributes, id);
 }
 
 bool TScanner::attribute(const QXmlStreamAttribute& attribute) {
@@ -411,27 +373,24 @@ bool TScanner::property(QStringView name, QStringView value) {
   return refuse(cannotHold(what, line()));
 }
 
-// A radial gradient's focal point (fx, fy) away from its centre (cx, cy, 50% by default), or a focal
-// radius (fr) other than 0, has no form in a drawable: the gradient is refused where something
-// refers to it.
-// Colours in a form Qt Svg reads as black: rgba(), hsl() and the other functions of CSS colours
-// beside rgb(), rgb() with an alpha, and #RGBA or #RRGGBBAA.
+// Colours in the forms of CSS beyond rgb(), rgba(), hsl() and hsla(), which the drawing does
+// not read.
 bool TScanner::colour(QStringView value) {
   static const QRegularExpression url(QStringLiteral(R"(url\([^)]*\)?)"), QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression unread(
-      QStringLiteral(R"((?:rgba|hsla?|hwb|lab|lch|oklab|oklch|color)\s*\(|rgb\s*\([^)]*(?:/|,[^,)]*,[^,)]*,)|)"
-                     R"(#(?:[0-9a-f]{4}|[0-9a-f]{8})(?![0-9a-f]))"),
-      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression unread(QStringLiteral(R"((?<![\w-])(?:hwb|lab|lch|oklab|oklch|color)\s*\()"),
+                                         QRegularExpression::CaseInsensitiveOption);
   const QString plain = value.toString().remove(url).trimmed();
   if (!plain.contains(unread))
     return true;
   return refuse(QStringLiteral("The picture gives the colour \"%1\" (line %2) in a form this program cannot read; "
-                               "give it as #RRGGBB with its opacity in fill-opacity, stroke-opacity or "
-                               "stop-opacity instead.")
+                               "give it as #RRGGBB, rgb() or hsl() instead.")
                     .arg(plain.left(60))
                     .arg(line()));
 }
 
+// A radial gradient's focal point (fx, fy) away from its centre (cx, cy, 50% by default), or a focal
+// radius (fr) other than 0, has no form in a drawable: the gradient is refused where something
+// refers to it.
 void TScanner::focalPoint(const QXmlStreamAttributes& attributes, const QString& id) {
   const auto value = [&attributes](const char* name) { return attributes.value(QLatin1StringView(name)); };
   const bool userSpace = value("gradientUnits").trimmed() == u"userSpaceOnUse";
@@ -453,8 +412,6 @@ bool TScanner::endElement() {
   FInStyle = false;
   FStyleText.clear();
   FReferences.Close();
-  if (FDepth == FDefinitionDepth)
-    FDefinitionDepth = 0;
   --FDepth;
   return true;
 }

@@ -18,8 +18,8 @@ void setStops(QGradient& gradient, const TVectorPaint& paint, double opacity) {
     stops.append({stop.Offset, withOpacity(stop.Color, opacity)});
   gradient.setStops(stops);
   gradient.setSpread(QGradient::PadSpread);
-  // Colour and alpha are interpolated apart, not premultiplied: as SVG (and Qt Svg) and Android's
-  // gradients do, which differs where a stop is translucent.
+  // Colour and alpha are interpolated apart, not premultiplied: as SVG (and our drawing of it) and
+  // Android's gradients do, which differs where a stop is translucent.
   gradient.setInterpolationMode(QGradient::ComponentInterpolation);
 }
 

@@ -10,7 +10,7 @@
 // closed or open outline (moves, lines and cubic curves only, in absolute coordinates of the
 // art's viewport) filled with one paint. Strokes are made into fills before they get here, and
 // every transform is already applied, so a shape is drawn as it stands. SVG pictures (recorded
-// from Qt Svg's rendering) and traced pictures both end as a TVectorArt; the drawable writer, the
+// from our SVG drawing) and traced pictures both end as a TVectorArt; the drawable writer, the
 // renderer and the previews read nothing else.
 
 // One stop of a gradient: its place 0..1 along the gradient and its colour (with alpha).

@@ -1,6 +1,7 @@
-// The recording of Qt Svg's drawing: each feature's art, drawn with drawArt, against librsvg's
-// rendering of the same file (a renderer that is not Qt Svg) and against Qt Svg's own; what the
-// recording refuses; and the engine's rules for what Qt Svg never draws.
+// The recording of our SVG drawing: each feature's art, drawn with drawArt, against librsvg's
+// rendering of the same file (a renderer that is not ours) and against the same drawing done by
+// Qt's raster engine (SvgRaster); what the recording refuses; and the engine's rules for what the
+// SVG drawing never draws.
 #include "vector/SvgRaster.h"
 #include "vector/SvgRecord.h"
 
@@ -103,11 +104,100 @@ const TFeature Features[] = {
     {"sizes in millimetres", svgOf(R"~(<rect x="10" y="10" width="80" height="40" fill="darkgreen"/>)~",
                                    R"~(width="30mm" height="20mm")~"),
      {113, 76}},
+    {"colours in every form", svgOf(R"~(<g color="#2a6">
+        <rect x="0" y="0" width="40" height="40" fill="rgba(20, 120, 200, 0.6)" stroke="currentColor" stroke-width="6"/>
+        <rect x="40" y="0" width="40" height="40" fill="hsl(300, 60%, 40%)"/>
+        <rect x="80" y="0" width="40" height="40" fill="hsla(120 100% 25% / 50%)"/>
+        <rect x="0" y="40" width="40" height="40" fill="#c4f8"/>
+        <rect x="40" y="40" width="40" height="40" fill="#A0522D80"/>
+        <rect x="80" y="40" width="40" height="40" fill="rgb(100% 50% 0%)"/>
+        <rect x="0" y="80" width="40" height="40" fill="DarkSlateBlue"/>
+        <rect x="40" y="80" width="40" height="40" fill="currentColor" fill-opacity="40%"/>
+        <rect x="80" y="80" width="40" height="40" fill="transparent" stroke="rgba(0,0,0,.5)" stroke-width="4"/></g>)~"),
+     {120, 120}},
+    {"lengths in percent and units", svgOf(R"~(<rect x="10%" y="5%" width="50%" height="25%" fill="teal"/>
+        <circle cx="75%" cy="60%" r="20%" fill="none" stroke="maroon" stroke-width="2%"/>
+        <rect x="0.1in" y="2cm" width="30pt" height="3pc" fill="olive"/>
+        <rect x="40mm" y="25mm" width="2em" height="1.5em" font-size="10" fill="navy"/>)~",
+                                       R"~(width="120" height="100" viewBox="0 0 240 200")~"),
+     {120, 100}},
+    {"radial gradients without a radius and in percent", svgOf(R"~(<defs>
+        <radialGradient id="a"><stop offset="0" stop-color="yellow"/><stop offset="1" stop-color="green"/></radialGradient>
+        <radialGradient id="b" gradientUnits="userSpaceOnUse" cx="50%" cy="75%" r="20%">
+          <stop offset="10%" stop-color="white"/><stop offset="100%" stop-color="blue"/></radialGradient></defs>
+        <rect width="120" height="60" fill="url(#b)"/><circle cx="60" cy="60" r="30" fill="url(#a)"/>)~"),
+     {120, 120}},
+    {"symbols", svgOf(R"~(<defs><symbol id="s" viewBox="0 0 10 20"><rect width="10" height="20" fill="peru"/>
+        <circle cx="5" cy="5" r="4" fill="indigo"/></symbol></defs>
+        <use href="#s" x="5" y="5" width="50" height="50"/>
+        <use href="#s" x="60" y="10" width="50" height="100" transform="rotate(5 60 60)"/>
+        <use href="#s" x="5" y="60" width="50" height="50" style="fill:red"/>)~"),
+     {120, 120}},
+    {"path grammar", svgOf(R"~(<path d="M10,10h30v20H10z m40 0 l20-5 10 20-15 5z" fill="purple"/>
+        <path d="M10 50 c10-10 20 10 30 0 s20 10 30 0 S100 40 110 50" fill="none" stroke="black" stroke-width="3"/>
+        <path d="M10 70 q10-15 20 0 t20 0 20 0T90 70" fill="none" stroke="darkred" stroke-width="3"/>
+        <path d="M10 110 L1e1 9.5e1 .2e2 90 30-.5e1 40 100 35 110 Z" fill="darkgreen"/>
+        <path d="M60 100 Q70 80 80 100 T100 100 V115H60Z" fill="sienna" fill-rule="evenodd"/>)~"),
+     {120, 120}},
+    {"arcs", svgOf(R"~(<g fill="rgb(40,90,160)" fill-opacity="0.7" stroke="black" stroke-width="2">
+        <path d="M10 30 A20 15 0 0 0 50 30 Z"/><path d="M60 30 A20 15 0 0 1 100 30 Z"/>
+        <path d="M10 70 A20 15 30 1 0 50 70 Z"/><path d="M60 70 a20 15 -30 1 1 40 0z"/>
+        <path d="M10 100 a1 1 0 00 20 0 a5 5 0 1115 0 a0 8 0 0 1 10 5 a30 30 0 0 1 0 0 z"/>
+        <path d="M80 110 A2 2 0 0 1 110 110 A 200 100 45 0 1 90 90"/></g>)~"),
+     {120, 120}},
+    {"style sheet", svgOf(R"~(<style>
+          rect { fill: gray } .warm, .hot { fill: orange; stroke: black } #special { fill: blue }
+          rect.hot { stroke-width: 6 } g > rect { fill: lime } rect:hover { fill: pink } @media print { rect { fill: red } }
+        </style>
+        <rect x="5" y="5" width="30" height="30"/><rect class="warm" x="45" y="5" width="30" height="30"/>
+        <rect class="hot" id="special" x="85" y="5" width="30" height="30"/>
+        <g><rect class="warm" x="5" y="50" width="30" height="30" fill="green" style="fill: purple; stroke-width: 3"/></g>
+        <circle class="hot" cx="80" cy="80" r="20"/>)~"),
+     {120, 120}},
+    {"inheritance display and visibility", svgOf(R"~(<g fill="crimson" stroke="navy" stroke-width="4"
+          stroke-linejoin="round" fill-rule="evenodd" visibility="hidden">
+          <rect x="10" y="10" width="40" height="40" visibility="visible"/><rect x="60" y="10" width="40" height="40"/>
+          <g visibility="visible" stroke-dasharray="6 3"><circle cx="30" cy="80" r="20" stroke="inherit"/>
+            <path d="M60 60 h50 v50 h-50 z M70 70 h30 v30 h-30 z"/></g>
+          <g display="none" visibility="visible"><rect width="120" height="120"/></g>
+          <rect style="display:none" visibility="visible" width="120" height="120"/></g>)~"),
+     {120, 120}},
+    {"text anchors and spans", svgOf(R"~(<g font-family="DejaVu Sans" font-size="16" fill="#202060">
+        <text x="60" y="20" text-anchor="middle">Mid</text><text x="115" y="40" text-anchor="end">End</text>
+        <text x="5" y="65" font-size="1.5em">A<tspan fill="red" font-weight="bold">B</tspan><tspan
+          dy="-5" font-style="italic">c</tspan></text>
+        <text x="5" y="100">  one  <tspan x="60" y="110" text-anchor="middle">two</tspan> </text></g>)~"),
+     {120, 120}},
+    {"miter limits", svgOf(R"~(<g fill="none" stroke="black" stroke-width="14">
+        <polyline points="5,115 20,70 35,115" stroke-miterlimit="3"/>
+        <polyline points="45,115 60,70 75,115" stroke-miterlimit="3.3"/>
+        <polyline points="80,115 95,70 110,115"/>
+        <polyline points="10,50 30,15 50,50" stroke-miterlimit="1.8"/>
+        <polyline points="60,50 80,15 100,50" stroke-linejoin="miter-clip" stroke-miterlimit="2.1"/></g>)~"),
+     {120, 120}},
+    {"gradients that inherit", svgOf(R"~(<defs>
+        <linearGradient id="base" gradientUnits="userSpaceOnUse" x1="0" x2="120" spreadMethod="pad">
+          <stop offset="0.2" stop-color="red"/><stop offset="0.2" stop-color="gold"/>
+          <stop offset="0.8" stop-color="blue" stop-opacity="0.4"/></linearGradient>
+        <linearGradient id="tilted" href="#base" x2="60" y2="60"/>
+        <radialGradient id="round" xlink:href="#base" cx="60" cy="90" r="25"/></defs>
+        <rect width="120" height="50" fill="url(#tilted)"/><rect y="60" width="120" height="60" fill="url(#round)"/>)~"),
+     {120, 120}},
+    {"what is passed over and what stands in", svgOf(R"~(<defs><rect width="120" height="120"/>
+          <linearGradient id="none"/><linearGradient id="one"><stop stop-color="#6a3"/></linearGradient></defs>
+        <rect x="5" y="5" width="50" height="50" fill="url(#missing) darkorange" stroke="url(#missing)"/>
+        <rect x="65" y="5" width="50" height="50" fill="url(#one)" stroke="url(#none) red" stroke-width="4"/>
+        <unknown><rect width="120" height="120"/></unknown><title>not drawn</title>
+        <switch><rect x="5" y="65" width="50" height="50" fill="navy" display="none"/>
+          <circle cx="30" cy="90" r="20" fill="plum"/><rect width="120" height="120"/></switch>
+        <a><rect x="65" y="65" width="50" height="50" rx="60" ry="10" fill="gray"/></a>
+        <rect x="65" y="65" width="0" height="50"/><circle r="-4"/><ellipse cx="90" cy="90" ry="12" fill="gold"/>)~"),
+     {120, 120}},
 };
 
 class SvgRecordFeature : public ::testing::TestWithParam<TFeature> {};
 
-TEST_P(SvgRecordFeature, DrawsAsLibrsvgAndQtSvgDo) {
+TEST_P(SvgRecordFeature, DrawsAsLibrsvgAndTheRasterDo) {
   const TFeature& feature = GetParam();
   const TSvgArt art = readSvgArt(feature.Svg);
   ASSERT_EQ(art.Problem, QString());
@@ -117,12 +207,12 @@ TEST_P(SvgRecordFeature, DrawsAsLibrsvgAndQtSvgDo) {
     EXPECT_TRUE(outlineIsPlain(shape.Outline));
   const QImage recorded = artImage(art.Art, feature.Size);
   const double fromLibrsvg = meanDifference(recorded, rsvgRendering(feature.Svg, feature.Size));
-  const double fromQtSvg = meanDifference(recorded, renderSvgPicture(feature.Svg).Image);
-  // Measured: at most 0.71 from librsvg (dash ends and edges antialiased otherwise by cairo), 0.20
-  // from Qt Svg (its painter opacity rounded otherwise); a gradient interpolated premultiplied costs
-  // 4, a colour misread 13.
+  const double fromRaster = meanDifference(recorded, renderSvgPicture(feature.Svg).Image);
+  // Measured: at most 0.71 from librsvg (dash ends and edges antialiased otherwise by cairo), 0.16
+  // from the raster (its painter opacity rounded otherwise); a gradient interpolated premultiplied
+  // costs 4, a colour misread 13, a group's opacity applied to the whole group 3.
   EXPECT_LT(fromLibrsvg, 1.0);
-  EXPECT_LT(fromQtSvg, 0.5);
+  EXPECT_LT(fromRaster, 0.5);
 }
 
 void PrintTo(const TFeature& feature, std::ostream* os) { *os << feature.Name; }
@@ -147,22 +237,22 @@ TEST(SvgRecordRefusal, RefusesGradientsADrawableCannotHold) {
     const char* Problem;  // empty: accepted
   } cases[] = {
       {"radial in box units on a long shape",
-       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
        ellipse},
-      {"radial under a stretch", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"><stop/></radialGradient>
+      {"radial under a stretch", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"><stop/><stop offset="1" stop-color="red"/></radialGradient>
           <rect width="100" height="50" fill="url(#g)" transform="scale(2 1)"/>)~"),
        ellipse},
       {"radial under a skew", svgOf(R"~(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="10"
-          gradientTransform="skewX(30)"><stop/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
+          gradientTransform="skewX(30)"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="100" height="50" fill="url(#g)"/>)~"),
        ellipse},
       {"radial in box units on a shape nearly square",
-       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="100" height="100.5" fill="url(#g)"/>)~"),
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="100" height="100.5" fill="url(#g)"/>)~"),
        ""},
       {"radial under rotation and uniform scale",
-       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/></radialGradient><rect width="10" height="10" fill="url(#g)"
+       svgOf(R"~(<radialGradient id="g" r="0.5"><stop/><stop offset="1" stop-color="red"/></radialGradient><rect width="10" height="10" fill="url(#g)"
           transform="translate(60 60) rotate(33) scale(-3 3)"/>)~"),
        ""},
-      {"a reflected gradient", svgOf(R"~(<linearGradient id="g" spreadMethod="reflect" x2="0.3"><stop/></linearGradient>
+      {"a reflected gradient", svgOf(R"~(<linearGradient id="g" spreadMethod="reflect" x2="0.3"><stop/><stop offset="1" stop-color="red"/></linearGradient>
           <rect width="100" height="50" fill="url(#g)"/>)~"),
        "a gradient that repeats or reflects (spreadMethod)"},
   };
@@ -180,7 +270,7 @@ TEST(SvgRecordRefusal, RefusesGradientsADrawableCannotHold) {
   }
 }
 
-// The engine's rules for what Qt Svg never draws, checked against Qt's own painting of the same
+// The engine's rules for what the SVG drawing never draws, checked against Qt's own painting of the same
 // calls.
 struct TPainting {
   const char* Name;
@@ -191,7 +281,7 @@ QGradientStops someStops() {
   return {{0, QColor(200, 30, 30)}, {0.4, QColor(250, 220, 40, 120)}, {1, QColor(30, 60, 200)}};
 }
 
-// A gradient as Qt Svg makes them: colour and alpha interpolated apart.
+// A gradient as the SVG drawing makes them: colour and alpha interpolated apart.
 QBrush gradientBrush(QGradient gradient, QGradient::CoordinateMode mode, const QTransform& transform) {
   gradient.setStops(someStops());
   gradient.setInterpolationMode(QGradient::ComponentInterpolation);
@@ -439,6 +529,41 @@ TEST(SvgRecordPainting, RefusesOutlinesOverTheElementLimit) {
     p.drawPath(path);
   });
   EXPECT_EQ(over.Problem, QStringLiteral("The picture is too complex: its outlines have more than 4000000 points."));
+}
+
+}  // namespace
+
+namespace {
+
+// A stroke that does not scale keeps its width in the picture's pixels, whatever the transform
+// and whatever size the raster draws the picture at: as the same stroke drawn without a transform.
+TEST(SvgDrawing, DrawsAStrokeThatDoesNotScaleInThePicturesPixels) {
+  const QByteArray svg = svgOf(R"~(<g transform="scale(4 2)"><rect x="3" y="3" width="20" height="20"
+      fill="khaki" stroke="black" stroke-width="3" vector-effect="non-scaling-stroke"/></g>)~");
+  const QByteArray plain = svgOf(R"~(<rect x="12" y="6" width="80" height="40" fill="khaki" stroke="black"
+      stroke-width="3"/>)~");
+  const TSvgArt art = readSvgArt(svg);
+  ASSERT_EQ(art.Problem, QString());
+  // Measured: 0.03; a stroke scaled by the transform costs 8.
+  EXPECT_LT(meanDifference(artImage(art.Art, QSize(120, 120)), rsvgRendering(plain, QSize(120, 120))), 0.5);
+  const TSvgImage twice = renderSvgPart(svg, QRectF(0, 0, 120, 120), QSize(240, 240));
+  EXPECT_LT(meanDifference(twice.Image, rsvgRendering(plain, QSize(240, 240))), 0.5);
+}
+
+// A style sheet whose rules would be looked at for every element beyond the limit refuses the
+// picture at once rather than taking long.
+TEST(SvgDrawing, RefusesAStyleSheetThatWouldTakeTooLong) {
+  QByteArray rules, shapes;
+  for (int i = 0; i < 2000; ++i)
+    rules += ".a.z" + QByteArray::number(i) + "{fill:red}";
+  for (int i = 0; i < 2500; ++i)
+    shapes += R"~(<rect class="a" width="1" height="1"/>)~";
+  const TSvgArt slow = readSvgArt(svgOf(("<style>" + rules + "</style>" + shapes).constData()));
+  EXPECT_EQ(slow.Problem, QStringLiteral("The picture's style sheet is too large for the picture: its rules would "
+                                         "be looked at more than 4000000 times."));
+  const TSvgArt within = readSvgArt(svgOf(("<style>" + rules.left(rules.size() / 3) + "</style>" + shapes).constData()));
+  EXPECT_EQ(within.Problem, QString());
+  EXPECT_FALSE(within.Art.IsEmpty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The scan of SVG files before Qt Svg sees them (what it accepts, what it refuses and why, its
+// The scan of SVG files before they are drawn (what it accepts, what it refuses and why, its
 // limits) and the size rule.
 #include "vector/SvgRecord.h"
 #include "vector/SvgScan.h"
@@ -49,6 +49,15 @@ const TScanCase ScanCases[] = {
      ""},
     {"a colour-like reference", svgOf(R"~(<linearGradient id="abcd"/><rect fill="url(#abcd)"/>)~"), ""},
     {"a hyperlink inside the file", svgOf(R"~(<a href="#top"><rect id="top"/></a>)~"), ""},
+    {"colours of every CSS form", svgOf(R"~(<rect fill="rgba(20,120,200,0.6)" stroke="#1234"/>
+        <stop stop-color="#11223344"/><rect style="stroke: hsl(120, 50%, 50%); fill: rgb(10% 20% 30% / 0.5)"/>)~"),
+     ""},
+    {"lengths in percent", svgOf(R"~(<rect width="100%" height="50%" stroke-width="1%"/>
+        <radialGradient id="g" r="50%"><stop/></radialGradient><rect fill="url(#g)"/>)~"),
+     ""},
+    {"a radial gradient without its radius",
+     svgOf(R"~(<radialGradient id="g"><stop/></radialGradient><rect fill="url(#g)"/>)~"), ""},
+    {"a used symbol", svgOf(R"~(<symbol id="s"><rect/></symbol><use href="#s"/>)~"), ""},
 
     // Not an SVG picture.
     {"no XML", "just text", "not well-formed XML"},
@@ -101,24 +110,12 @@ const TScanCase ScanCases[] = {
         <circle fill="url(#h)"/>)~"),
      "focal point"},
     {"a focal radius", svgOf(R"~(<radialGradient id="g" r="1" fr="0.1"/><circle fill="url(#g)"/>)~"), "focal radius (fr)"},
-    {"a colour with alpha", svgOf(R"~(<rect fill="rgba(20,120,200,0.6)"/>)~"),
-     R"~(the colour "rgba(20,120,200,0.6)" (line 1) in a form this program cannot read)~"},
-    {"a colour of eight digits", svgOf(R"~(<stop stop-color="#11223344"/>)~"), "the colour \"#11223344\""},
-    {"a colour in a style", svgOf(R"~(<rect style="stroke: hsl(120, 50%, 50%)"/>)~"), "the colour \"hsl("},
+    {"a colour this program cannot read", svgOf(R"~(<rect fill="lab(50% 40 59)"/>)~"),
+     R"~(the colour "lab(50% 40 59)" (line 1) in a form this program cannot read)~"},
+    {"a colour function in a style", svgOf(R"~(<rect style="stroke: hwb(120 10% 20%)"/>)~"), "the colour \"hwb("},
 
-    // What this program cannot draw (Qt Svg would draw it otherwise than SVG says).
-    {"a length in percent", svgOf(R"~(<rect width="100%" height="100%"/>)~"),
-     R"~(gives width="100%" in percent (line 1), which this program cannot draw)~"},
-    {"a radial gradient in percent", svgOf(R"~(<radialGradient r="50%"/>)~"), "r=\"50%\" in percent"},
-    {"a linear gradient in user units and percent",
-     svgOf(R"~(<linearGradient gradientUnits="userSpaceOnUse" x2="50%"/>)~"), "x2=\"50%\" in percent"},
-    {"a linear gradient in box units and percent",
-     svgOf(R"~(<linearGradient id="g" x1="10%" x2="90%"><stop/></linearGradient><rect fill="url(#g)"/>)~"), ""},
-    {"a radial gradient without its radius",
-     svgOf(R"~(<radialGradient id="g"><stop/></radialGradient><rect fill="url(#g)"/>)~"),
-     "a radial gradient without its own radius (line 1)"},
+    // What this program cannot draw.
     {"a nested picture", svgOf(R"~(<svg x="5" viewBox="0 0 1 1"><rect/></svg>)~"), "a nested <svg>"},
-    {"a used symbol", svgOf(R"~(<symbol id="s"><rect/></symbol><use href="#s"/>)~"), "a symbol (<symbol>)"},
     {"a size that is no length", svgOf("<rect/>", R"~(width="wide")~"), "width \"wide\" is not a length"},
 };
 
@@ -133,7 +130,7 @@ TEST_P(SvgScanCase, AcceptsOrRefusesNamingWhatItFound) {
   } else {
     EXPECT_TRUE(scan.Problem.contains(QString::fromUtf8(scanCase.Problem))) << scan.Problem.toStdString();
     EXPECT_TRUE(scan.Size.isEmpty());
-    // The recording never reaches Qt Svg with a refused file and gives the same reason.
+    // The recording never draws a refused file and gives the same reason.
     EXPECT_EQ(readSvgArt(scanCase.Svg).Problem, scan.Problem);
   }
 }

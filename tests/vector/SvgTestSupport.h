@@ -1,7 +1,7 @@
 #pragma once
 
 // What the SVG tests share: librsvg's rendering of a file (rsvg-convert, Debian's librsvg2-bin, a
-// renderer that is not Qt Svg), the rendering of recorded art, and how two renderings differ.
+// renderer that is not ours), the rendering of recorded art, and how two renderings differ.
 
 #include "vector/VectorArt.h"
 
