@@ -588,10 +588,11 @@ bool TfrmVellumark::Validate() {
   setup.iPad = IsChecked(lbiiPad);
   // The groups the run uses, as the command line checks them.
   const TOutputPlan plan = Plan();
-  const QHash<int, QStringList> drawableFaults = drawableFaultsOf(plan, RunGroups(), ArtMaker);
+  const TDrawableFindings drawables = drawableFindingsOf(plan, RunGroups(), ArtMaker);
   for (const int g : groupsOfRun(plan)) {
     setup.Groups.append(groupCheckOf(FindRatioFrame(g)->SourceGroup(), g == NotificationGroup));
-    setup.Groups.last().DrawableFaults = drawableFaults.value(g);
+    setup.Groups.last().DrawableFaults = drawables.Faults.value(g);
+    setup.Groups.last().DrawableWarnings = drawables.Warnings.value(g);
   }
   setup.BaseName = ceBaseName->currentText();
   setup.FilesInTheWay = [this] { return FilesInTheWay(); };

@@ -272,12 +272,12 @@ protected:
   }
   // The same run in this process, the Android drawables' art made by squareArt: the program's own
   // maker makes none yet. Standard input is empty and no terminal.
-  RunResult GenerateHere(const QStringList& more = {}) {
+  RunResult GenerateHere(const QStringList& more = {}, const TArtMaker& art = squareArt) {
     const TCommandLine options = parseCommandLine(QStringList{"--generate", "--settings", Settings} + more);
     QString out, err, none;
     QTextStream outStream(&out), errStream(&err), in(&none);
     RunResult result;
-    result.status = runGenerate(options, {outStream, errStream, in, false}, squareArt);
+    result.status = runGenerate(options, {outStream, errStream, in, false}, art);
     outStream.flush();
     errStream.flush();
     result.out = out;
@@ -613,6 +613,39 @@ TEST_F(CommandLineRun, APictureChangedAfterItWasReadStopsTheRunBeforeAnyFile) {
   EXPECT_TRUE(output.Written().endsWith("Output folder: " + Out + "\n")) << output.Written().toStdString();
   EXPECT_TRUE(errors.endsWith(errorDisplayText(pictureChangedMessage(last)) + "\n")) << errors.toStdString();
   EXPECT_EQ(QDir(Out).entryList(QDir::Files).join(' ').toStdString(), "") << "no PNG, no option set";
+}
+
+// A rough trace warns on standard error with the frames' warnings, once a run, in a dry run as in
+// a run that writes; the classic set makes no trace and prints no such line.
+TEST_F(CommandLineRun, ARoughTraceWarnsOnStandardError) {
+  int calls = 0;
+  const TArtMaker rough = [&calls](const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
+    ++calls;
+    TArtOutcome made = squareArt(picture, zoom, look);
+    if (look == TArtLook::Colour)
+      made.Figures.Difference = 14.2;
+    else
+      made.Figures.Overlap = 0.97;
+    return made;
+  };
+  const QString warning = QStringLiteral(
+      "(MyAppAdaptiveForeground.xml, MyAppSplash.xml, MyAppSplashDark.xml, MyAppSplashV31.xml, MyAppSplashV31Dark.xml): "
+      "the trace differs from the picture by 14.2 on average (per channel, 0-255), so it is rough; an SVG picture is "
+      "drawn exactly.\n");
+  for (const char* set : {"current", "classic"}) {
+    WriteSettings(OutPath("MyApp.png"), QByteArray("file_set=") + set + "\n");
+    for (const QStringList& more : {QStringList{"--dry-run"}, QStringList{}}) {
+      SCOPED_TRACE(testing::Message() << set << more.join(' ').toStdString());
+      calls = 0;
+      const RunResult run = GenerateHere(more, rough);
+      ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+      const bool current = QByteArray(set) == "current";
+      EXPECT_EQ(run.err.count(warning), current ? 1 : 0) << run.err.toStdString();
+      EXPECT_EQ(run.err.count("Warning ("), current ? 1 : 0) << run.err.toStdString();
+      EXPECT_EQ(calls, current ? (more.isEmpty() ? 4 : 2) : 0);
+      EXPECT_FALSE(run.out.contains("WARNING")) << run.out.toStdString();
+    }
+  }
 }
 
 // A link in an output's place counts as an existing file, named with where it leads; only a link
