@@ -2,6 +2,7 @@
 
 #include "catalogue/SizeInfo.h"
 #include "support/SquareArt.h"
+#include "vector/TraceFidelity.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
