@@ -869,7 +869,7 @@ void TRatioFrame::TraceNow() {
   if (!FTraceWarnings)
     return;
   // A drag that pauses is not over: the trace waits for the button to be let go.
-  if (QApplication::mouseButtons() != Qt::NoButton) {
+  if (FGesture.Mode() != mNone || QApplication::mouseButtons() != Qt::NoButton) {
     FTraceTimer->start();
     return;
   }

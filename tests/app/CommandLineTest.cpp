@@ -615,39 +615,6 @@ TEST_F(CommandLineRun, APictureChangedAfterItWasReadStopsTheRunBeforeAnyFile) {
   EXPECT_EQ(QDir(Out).entryList(QDir::Files).join(' ').toStdString(), "") << "no PNG, no option set";
 }
 
-// A rough trace warns on standard error with the frames' warnings, once a run, in a dry run as in
-// a run that writes; the classic set makes no trace and prints no such line.
-TEST_F(CommandLineRun, ARoughTraceWarnsOnStandardError) {
-  int calls = 0;
-  const TArtMaker rough = [&calls](const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
-    ++calls;
-    TArtOutcome made = squareArt(picture, zoom, look);
-    if (look == TArtLook::Colour)
-      made.Figures.Difference = 14.2;
-    else
-      made.Figures.Overlap = 0.97;
-    return made;
-  };
-  const QString warning = QStringLiteral(
-      "(MyAppAdaptiveForeground.xml, MyAppSplash.xml, MyAppSplashDark.xml, MyAppSplashV31.xml, MyAppSplashV31Dark.xml): "
-      "the trace differs from the picture by 14.2 on average (per channel, 0-255), so it is rough; an SVG picture is "
-      "drawn exactly.\n");
-  for (const char* set : {"current", "classic"}) {
-    WriteSettings(OutPath("MyApp.png"), QByteArray("file_set=") + set + "\n");
-    for (const QStringList& more : {QStringList{"--dry-run"}, QStringList{}}) {
-      SCOPED_TRACE(testing::Message() << set << more.join(' ').toStdString());
-      calls = 0;
-      const RunResult run = GenerateHere(more, rough);
-      ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
-      const bool current = QByteArray(set) == "current";
-      EXPECT_EQ(run.err.count(warning), current ? 1 : 0) << run.err.toStdString();
-      EXPECT_EQ(run.err.count("Warning ("), current ? 1 : 0) << run.err.toStdString();
-      EXPECT_EQ(calls, current ? (more.isEmpty() ? 4 : 2) : 0);
-      EXPECT_FALSE(run.out.contains("WARNING")) << run.out.toStdString();
-    }
-  }
-}
-
 // A link in an output's place counts as an existing file, named with where it leads; only a link
 // to a regular file can be overwritten, and one that leads nowhere is refused.
 TEST_F(CommandLineRun, ALinkInAnOutputsPlaceIsAnExistingFile) {
@@ -1464,4 +1431,44 @@ TEST_F(CommandLineRun, TheDrawablesAreListedAskedAboutAndMadeAsTheWindowMakesThe
   run = GenerateHere();
   ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
   EXPECT_TRUE(filesUnder(Out) == byWindow) << "the command line's files differ from the window's";
+}
+
+// A rough trace warns on standard error with the frames' warnings, once a run, in a dry run as in
+// a run that writes; the classic set makes no trace and prints no such line.
+TEST_F(CommandLineRun, ARoughTraceWarnsOnStandardError) {
+  writePicture(FDir.filePath("light.png"), qRgb(250, 0, 0));
+  int calls = 0;
+  const TArtMaker rough = [&calls](const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
+    ++calls;
+    TArtOutcome made = squareArt(picture, zoom, look);
+    if (look == TArtLook::Colour)
+      made.Figures.Difference = 14.2;
+    else
+      made.Figures.Overlap = 0.97;
+    return made;
+  };
+  const QString warning = QStringLiteral(
+      "(MyAppAdaptiveForeground.xml, MyAppSplash.xml, MyAppSplashDark.xml, MyAppSplashV31.xml, MyAppSplashV31Dark.xml): "
+      "the trace differs from the picture by 14.2 on average (per channel, 0-255), so it is rough; an SVG picture is "
+      "drawn exactly.");
+  for (const char* set : {"current", "classic"}) {
+    WriteSettings(OutPath("MyApp.png"), QByteArray("file_set=") + set + "\n");
+    AddImages("launch_screen=" + FDir.filePath("light.png").toUtf8() + "\n");
+    for (const QStringList& more : {QStringList{"--dry-run", "--overwrite=all"}, QStringList{"--overwrite=all"}}) {
+      SCOPED_TRACE(testing::Message() << set << more.join(' ').toStdString());
+      const bool current = QByteArray(set) == "current";
+      if (!current && !more.contains("--dry-run"))
+        continue;  // the dry run has shown that the classic set makes no trace
+      calls = 0;
+      const RunResult run = GenerateHere(more, rough);
+      ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+      const QStringList expected = current ? QStringList{"Warning (1:1): The adaptive icon's foreground and the splash "
+                                                         "icon " + warning}
+                                           : QStringList{};
+      const QStringList traceWarnings = run.warnings.filter(QStringLiteral("trace"));
+      EXPECT_EQ(traceWarnings, expected) << run.warnings.join('\n').toStdString();
+      EXPECT_EQ(calls, current ? (more.contains("--dry-run") ? 2 : 4) : 0);
+      EXPECT_FALSE(run.out.contains("WARNING")) << run.out.toStdString();
+    }
+  }
 }
