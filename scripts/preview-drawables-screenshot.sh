@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A picture of the 1:1 group's preview with the Android drawables, as a person sees it: starts the
 # program under Xvfb with the current file set and a logo drawn here (a blue disc with a white
-# square on transparency), opens "Preview..." of the 1:1 frame and saves the preview window as
-# docs/preview-drawables.png. Build folder: $VELLUMARK_BUILD_DIR, or build/.
+# square on transparency), opens "Preview..." of the 1:1 frame, scrolls to its end and saves the
+# preview window as docs/preview-drawables.png. Build folder: $VELLUMARK_BUILD_DIR, or build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,8 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build_dir/Vellumark" "$work/Vellumark"
 mkdir -p "$work/out" docs
-convert -size 512x512 xc:none -fill '#1E63D6' -draw 'circle 256,256 256,40' \
-  -fill white -draw 'roundrectangle 176,176 336,336 24,24' "$work/logo.png"
+convert -size 1024x1024 xc:none -fill '#1E63D6' -draw 'circle 512,512 512,80' \
+  -fill white -draw 'roundrectangle 352,352 672,672 48,48' "$work/logo.png"
 
 source scripts/sample-pictures.sh
 {
@@ -44,9 +44,12 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool mousemove --window "$wid" 40 50 click 5
 sleep 1
 import -window "$wid" "$work/graphics.png"
-xdotool mousemove --window "$wid" "${PREVIEW_X:-130}" "${PREVIEW_Y:-130}" click 1
+xdotool mousemove --window "$wid" "${PREVIEW_X:-172}" "${PREVIEW_Y:-161}" click 1
 preview=$(timeout 30 xdotool search --sync --onlyvisible --name '^Preview: ' | head -n 1)
 sleep 2
+# The drawables follow the group's PNG tiles (the 1024 px App Store icon among them): scroll to the end.
+xdotool mousemove --window "$preview" 300 300 click --repeat 60 --delay 20 5
+sleep 1
 import -window "$preview" "$docs/preview-drawables.png"
 INNER
 chmod +x "$work/shoot.sh"
