@@ -90,8 +90,8 @@ struct TDrawableFile {
 
 // Every drawable of the plan, in plan order (none for a plan without drawables; art is then not
 // called). A trace whose figures pass their limits (ColourDifferenceLimit, SilhouetteOverlapLimit)
-// or a silhouette that is a plain rectangle warns (traceWarnings of model/GroupWarnings), naming
-// the drawables drawn from it.
+// or a silhouette that is a plain rectangle warns (roughColourTraceWarning, roughSilhouetteWarning,
+// plainSilhouetteWarning of model/GroupWarnings), naming the drawables drawn from it.
 QList<TDrawableFile> makeDrawables(const TOutputPlan& plan, const TDrawablePictures& pictures, const TArtMaker& art);
 
 // The check's findings for drawables that cannot be made, by the group whose picture each is drawn
