@@ -149,6 +149,12 @@ void TfrmVellumark::UpdateTraceWarnings(const TOutputPlan& Plan) {
     frame->SetTraceWarnings(nullptr);
 }
 
+void TfrmVellumark::RenameTraceWarnings() {
+  // The warnings name the drawables' files: they are made again, once the typing settles.
+  if (TRatioFrame* frame = FindRatioFrame(sizetables::SquareGroup); frame && FTraceWarningsOn)
+    frame->SetTraceWarnings([this](const TRatioGroup& group) { return TraceWarnings(group); });
+}
+
 QStringList TfrmVellumark::TraceWarnings(const TRatioGroup& Group) const {
   // Only the 1:1 picture is given: the drawables of the other pictures make no trace here.
   TDrawablePictures pictures;
@@ -441,6 +447,7 @@ void TfrmVellumark::ceBaseNameChange(QObject* Sender) {
   Q_UNUSED(Sender);
   const QString text = ceBaseName->currentText();
   refuseLineBreak(text);  // the settings file could not keep it
+  RenameTraceWarnings();
   SetSetting(BaseFilenameKey, FSettings.RelativePathsWanted() ? baseNameToStore(text, true, FSettings) : text);
 }
 

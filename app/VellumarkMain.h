@@ -266,6 +266,9 @@ private:
   // The 1:1 frame warns of the traces of the drawables drawn from its picture while the plan has
   // drawables (the current set with Android), and of nothing otherwise.
   void UpdateTraceWarnings(const TOutputPlan& Plan);
+  // After a change of the base name, the 1:1 frame's trace warnings are made again under the new
+  // file names.
+  void RenameTraceWarnings();
   // The warnings of the drawables' traces of the 1:1 group's picture and selection, under the
   // preview plan's file names.
   QStringList TraceWarnings(const TRatioGroup& Group) const;

@@ -990,6 +990,13 @@ TEST_F(MainWindowTest, TheDrawablesTracesWarnAndTheirScenesShowInTheSquarePrevie
   OpenGenerateTab(*form);
   EXPECT_TRUE(form->mmOutput->toPlainText().contains("      WARNING " + warning)) << form->mmOutput->toPlainText().toStdString();
 
+  form->ceBaseName->setEditText(TempPath("Other.png"));
+  EXPECT_TRUE(square->TraceWaiting()) << "the warning names the files";
+  square->TraceNow();
+  EXPECT_TRUE(square->lbTrace->text().startsWith(
+      "The adaptive icon's foreground and the splash icon (OtherAdaptiveForeground.xml, OtherSplash.xml"))
+      << square->lbTrace->text().toStdString();
+
   form->lbiAndroid->setCheckState(Qt::Unchecked);
   EXPECT_TRUE(square->lbTrace->isHidden());
   calls = 0;
