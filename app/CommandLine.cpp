@@ -243,16 +243,15 @@ QList<TRunGroup> runGroupsOf(const QList<TRatioGroup>& groups) {
   return runGroups;
 }
 
-// What the check of the setup reads: the choices and the groups the run uses, with the drawables
-// made from them by art. The plan and the groups must outlive it (the look for source pictures in
-// the way reads them).
+// What the check of the setup reads: the choices and the groups the run uses, with the faults of
+// the drawables made from them (their traces' warnings go to standard error with the frames'). The
+// plan and the groups must outlive it (the look for source pictures in the way reads them).
 TSetupCheck setupCheckOf(const TSetupChoices& setup, const TOutputPlan& plan, const QList<TRatioGroup>& groups,
-                         const TArtMaker& art) {
+                         const QHash<int, QStringList>& drawableFaults) {
   TSetupCheck check;
   check.Android = setup.Android;
   check.iPhone = setup.iPhone;
   check.iPad = setup.iPad;
-  const QHash<int, QStringList> drawableFaults = drawableFaultsOf(plan, runGroupsOf(groups), art);
   for (const int g : groupsOfRun(plan)) {
     check.Groups.append(groupCheckOf(groups[g], g == NotificationGroup));
     check.Groups.last().DrawableFaults = drawableFaults.value(g);
@@ -268,8 +267,10 @@ TSetupCheck setupCheckOf(const TSetupChoices& setup, const TOutputPlan& plan, co
 }
 
 // The frames' warnings of the groups the run uses (transparent iOS app icons, an enlarged
-// selection), once per group and warning, on standard error; they change nothing of the run.
-void printGroupWarnings(const TOutputPlan& plan, const QList<TRatioGroup>& groups, QTextStream& err) {
+// selection, a rough or plain trace of a drawable), once per group and warning, on standard error;
+// they change nothing of the run.
+void printGroupWarnings(const TOutputPlan& plan, const QList<TRatioGroup>& groups,
+                        const QHash<int, QStringList>& drawableWarnings, QTextStream& err) {
   for (const int g : groupsOfRun(plan)) {
     QList<QSize> sizes;
     bool appIcons = false;
@@ -278,10 +279,13 @@ void printGroupWarnings(const TOutputPlan& plan, const QList<TRatioGroup>& group
       for (const QString& name : o.iPhoneNames + o.iPadNames)
         appIcons = appIcons || isiOSAppIconName(name);
     }
-    if (sizes.isEmpty())
-      continue;
-    const TGroupWarnings warnings = groupWarnings(groups[g], sizes, appIcons, false);
-    for (const QString& text : {warnings.Transparency ? TransparencyWarning : QString(), warnings.Enlarged})
+    QStringList texts;
+    if (!sizes.isEmpty()) {
+      const TGroupWarnings warnings = groupWarnings(groups[g], sizes, appIcons, false);
+      texts << (warnings.Transparency ? TransparencyWarning : QString()) << warnings.Enlarged;
+    }
+    texts << drawableWarnings.value(g);
+    for (const QString& text : texts)
       if (!text.isEmpty())
         err << QStringLiteral("Warning (%1): %2").arg(groups[g].Caption(), text) << Qt::endl;
   }
@@ -332,8 +336,8 @@ QList<TRatioGroup> restoreStartUp(TSetupChoices& setup, TSettingsStore& settings
 // The check that opening the Generate tab runs; its lines go where its outcome says. Returns the
 // exit status of a failed check, or nothing when the run may go on.
 std::optional<int> checkRun(const TOutputPlan& plan, const TSetupChoices& setup, const QList<TRatioGroup>& groups,
-                            const TConsole& console, const TArtMaker& art) {
-  const TSetupVerdict verdict = checkSetup(setupCheckOf(setup, plan, groups, art));
+                            const TConsole& console, const QHash<int, QStringList>& drawableFaults) {
+  const TSetupVerdict verdict = checkSetup(setupCheckOf(setup, plan, groups, drawableFaults));
   if (verdict.NoDevice)
     return failWith(console.Err, ExitSetupInvalid, NoDeviceMessage);
   if (!verdict.Ok) {
@@ -395,9 +399,10 @@ int runGenerateSteps(const TCommandLine& options, const TConsole& console, const
     return ExitSetupInvalid;
 
   const TOutputPlan plan = planOutputs(runChoicesOf(setup, settings));
-  if (const std::optional<int> status = checkRun(plan, setup, groups, console, art))
+  const TDrawableFindings drawables = drawableFindingsOf(plan, runGroupsOf(groups), art);
+  if (const std::optional<int> status = checkRun(plan, setup, groups, console, drawables.Faults))
     return *status;
-  printGroupWarnings(plan, groups, err);
+  printGroupWarnings(plan, groups, drawables.Warnings, err);
   if (policy == TOverwritePolicy::Fail)
     for (const QString& path : plan.PngPaths() + plan.DrawablePaths())
       if (const QFileInfo existing(path); existing.exists() || existing.isSymLink())

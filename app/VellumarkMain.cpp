@@ -3,6 +3,7 @@
 #include "app/RunLock.h"
 #include "catalogue/SizeInfo.h"
 #include "frames/FrameRatio.h"
+#include "frames/DrawablePreview.h"
 #include "frames/PreviewWindow.h"
 #include "model/PicturePrefetch.h"
 #include "model/Validation.h"
@@ -133,6 +134,33 @@ void TfrmVellumark::UpdateFrameOutputs() {
     frame->SetOutputs(sizes, iOS);
   }
   EnableFileChoices(plan);
+  UpdateTraceWarnings(plan);
+}
+
+void TfrmVellumark::UpdateTraceWarnings(const TOutputPlan& Plan) {
+  TRatioFrame* frame = FindRatioFrame(sizetables::SquareGroup);
+  const bool wanted = !Plan.Drawables.isEmpty();
+  if (!frame || wanted == FTraceWarningsOn)
+    return;
+  FTraceWarningsOn = wanted;
+  if (wanted)
+    frame->SetTraceWarnings([this](const TRatioGroup& group) { return TraceWarnings(group); });
+  else
+    frame->SetTraceWarnings(nullptr);
+}
+
+void TfrmVellumark::RenameTraceWarnings() {
+  // The warnings name the drawables' files: they are made again, once the typing settles.
+  if (TRatioFrame* frame = FindRatioFrame(sizetables::SquareGroup); frame && FTraceWarningsOn)
+    frame->SetTraceWarnings([this](const TRatioGroup& group) { return TraceWarnings(group); });
+}
+
+QStringList TfrmVellumark::TraceWarnings(const TRatioGroup& Group) const {
+  // Only the 1:1 picture is given: the drawables of the other pictures make no trace here.
+  TDrawablePictures pictures;
+  pictures.Logo = Group.Picture;
+  pictures.LogoZoom = Group.ZoomRect();
+  return drawableWarnings(makeDrawables(PreviewPlan(), pictures, ArtMaker)).value(sizetables::SquareGroup);
 }
 
 void TfrmVellumark::EnableFileChoices(const TOutputPlan& Plan) {
@@ -358,7 +386,24 @@ void TfrmVellumark::RatioFrameChange(QObject* Sender) {
 QList<TPreviewItem> TfrmVellumark::PreviewItems(const TRatioFrame* Frame, QString& Message,
                                                 QList<TBitmap>* Pictures) const {
   const TOutputPlan plan = PreviewPlan();
-  return renderPreviewItems(Frame->SourceGroup(), plan.OfGroup(Frame->Tag()), plan.Choices, Message, Pictures);
+  QList<TPreviewItem> items =
+      renderPreviewItems(Frame->SourceGroup(), plan.OfGroup(Frame->Tag()), plan.Choices, Message, Pictures);
+  if (Message.isEmpty() && Frame->Tag() == sizetables::SquareGroup && !plan.Drawables.isEmpty())
+    items << DrawablePreviewItems(plan);
+  return items;
+}
+
+QList<TPreviewItem> TfrmVellumark::DrawablePreviewItems(const TOutputPlan& Plan) const {
+  QString message;
+  QList<TPreviewItem> items =
+      drawablePreviewItems(makeDrawables(Plan, drawablePicturesOf(RunGroups()), ArtMaker), Plan.Choices, message);
+  // A scene that cannot be drawn says why in a tile of words.
+  if (!message.isEmpty()) {
+    TPreviewItem words{0, 0, message, QImage()};
+    words.Caption = QStringLiteral("Android drawables");
+    items << words;
+  }
+  return items;
 }
 
 TPreviewWindow* TfrmVellumark::PreviewFrame(TRatioFrame* Frame) {
@@ -402,6 +447,7 @@ void TfrmVellumark::ceBaseNameChange(QObject* Sender) {
   Q_UNUSED(Sender);
   const QString text = ceBaseName->currentText();
   refuseLineBreak(text);  // the settings file could not keep it
+  RenameTraceWarnings();
   SetSetting(BaseFilenameKey, FSettings.RelativePathsWanted() ? baseNameToStore(text, true, FSettings) : text);
 }
 
@@ -588,10 +634,11 @@ bool TfrmVellumark::Validate() {
   setup.iPad = IsChecked(lbiiPad);
   // The groups the run uses, as the command line checks them.
   const TOutputPlan plan = Plan();
-  const QHash<int, QStringList> drawableFaults = drawableFaultsOf(plan, RunGroups(), ArtMaker);
+  const TDrawableFindings drawables = drawableFindingsOf(plan, RunGroups(), ArtMaker);
   for (const int g : groupsOfRun(plan)) {
     setup.Groups.append(groupCheckOf(FindRatioFrame(g)->SourceGroup(), g == NotificationGroup));
-    setup.Groups.last().DrawableFaults = drawableFaults.value(g);
+    setup.Groups.last().DrawableFaults = drawables.Faults.value(g);
+    setup.Groups.last().DrawableWarnings = drawables.Warnings.value(g);
   }
   setup.BaseName = ceBaseName->currentText();
   setup.FilesInTheWay = [this] { return FilesInTheWay(); };

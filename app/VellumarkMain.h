@@ -263,6 +263,15 @@ private:
   // Tells every frame the outputs a run makes from it for the checked devices and options (its
   // warnings follow them), and shows the frames of the chosen set's groups only.
   void UpdateFrameOutputs();
+  // The 1:1 frame warns of the traces of the drawables drawn from its picture while the plan has
+  // drawables (the current set with Android), and of nothing otherwise.
+  void UpdateTraceWarnings(const TOutputPlan& Plan);
+  // After a change of the base name, the 1:1 frame's trace warnings are made again under the new
+  // file names.
+  void RenameTraceWarnings();
+  // The warnings of the drawables' traces of the 1:1 group's picture and selection, under the
+  // preview plan's file names.
+  QStringList TraceWarnings(const TRatioGroup& Group) const;
   // The launch screen's points and the App Store icon's background are enabled only while the plan
   // makes the files they change.
   void EnableFileChoices(const TOutputPlan& Plan);
@@ -307,7 +316,10 @@ private:
 
   void UpdateUndoActions();
   // The tiles of a frame's preview, or the words that say why there are none.
+  // The 1:1 group's tiles are followed by its Android drawables as a phone shows them, while the
+  // plan has drawables.
   QList<TPreviewItem> PreviewItems(const TRatioFrame* Frame, QString& Message, QList<TBitmap>* Pictures) const;
+  QList<TPreviewItem> DrawablePreviewItems(const TOutputPlan& Plan) const;
   // The plan the previews and the frames' warnings follow: a run's, with the base name's stem as
   // typed ("<base name>" without one).
   TOutputPlan PreviewPlan() const;
@@ -326,6 +338,7 @@ private:
   QList<TRatioFrame*> FRatioFrames;
   TErrorsOnce FStartupErrors;
   bool FGenerating = false;
+  bool FTraceWarningsOn = false;
 };
 
 // One undoable change of a frame's picture or selection, pushed after the change was made. Undo

@@ -30,6 +30,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtMath>
@@ -403,6 +404,17 @@ void TRatioFrame::buildWarnings() {
   lbEnlarged->setStyleSheet(QStringLiteral("color: #8a4b00;"));
   lbEnlarged->hide();
 
+  lbTrace = new QLabel(GroupBox1);
+  lbTrace->setObjectName(QStringLiteral("lbTrace"));
+  lbTrace->setWordWrap(true);
+  lbTrace->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lbTrace->setStyleSheet(QStringLiteral("color: #8a4b00;"));
+  lbTrace->hide();
+  FTraceTimer = new QTimer(this);
+  FTraceTimer->setSingleShot(true);
+  FTraceTimer->setInterval(TraceDelayMs);
+  connect(FTraceTimer, &QTimer::timeout, this, [this] { TraceNow(); });
+
   lbPlainSquare = new QLabel(GroupBox1);
   lbPlainSquare->setObjectName(QStringLiteral("lbPlainSquare"));
   lbPlainSquare->setWordWrap(true);
@@ -559,7 +571,7 @@ void TRatioFrame::layoutControls() {
   // The warnings stack under the hint; the frame grows to show them whole.
   const int warningWidth = std::max(kLabelWidth, rightEdge - kLabelLeft);
   int y = 132 + darkRow;
-  for (QLabel* warning : {lbReduced, lbTransparency, lbEnlarged, lbPlainSquare}) {
+  for (QLabel* warning : {lbReduced, lbTransparency, lbEnlarged, lbPlainSquare, lbTrace}) {
     if (!warning || warning->isHidden())
       continue;
     const int h = std::max(warning->heightForWidth(warningWidth), warning->sizeHint().height());
@@ -828,6 +840,54 @@ void TRatioFrame::updateWarnings() {
     }
   if (changed)
     layoutControls();
+  scheduleTrace();
+}
+
+void TRatioFrame::SetTraceWarnings(TTraceWarnings traceWarnings) {
+  FTraceWarnings = std::move(traceWarnings);
+  FTraced = false;
+  scheduleTrace();
+}
+
+void TRatioFrame::scheduleTrace() {
+  if (!FTraceWarnings) {
+    FTraceTimer->stop();
+    showTraceWarnings({});
+    return;
+  }
+  const TRatioGroup source = SourceGroup();
+  if (FTraced && source.Picture == FTracedPicture && source.ZoomRect() == FTracedZoom)
+    return;
+  showTraceWarnings({});
+  FTraceTimer->start();
+}
+
+bool TRatioFrame::TraceWaiting() const { return FTraceTimer->isActive(); }
+
+void TRatioFrame::TraceNow() {
+  FTraceTimer->stop();
+  if (!FTraceWarnings)
+    return;
+  // A drag that pauses is not over: the trace waits for the button to be let go.
+  if (FGesture.Mode() != mNone || QApplication::mouseButtons() != Qt::NoButton) {
+    FTraceTimer->start();
+    return;
+  }
+  const TRatioGroup source = SourceGroup();
+  FTraced = true;
+  FTracedPicture = source.Picture;
+  FTracedZoom = source.ZoomRect();
+  const bool traceable = !source.Picture.IsEmpty() && !source.SelectRect.IsEmpty();
+  showTraceWarnings(traceable ? FTraceWarnings(source) : QStringList());
+}
+
+void TRatioFrame::showTraceWarnings(const QStringList& warnings) {
+  const QString text = warnings.join(QLatin1Char('\n'));
+  if (text == lbTrace->text() && text.isEmpty() == lbTrace->isHidden())
+    return;
+  lbTrace->setText(text);
+  lbTrace->setVisible(!text.isEmpty());
+  layoutControls();
 }
 
 QString TRatioFrame::selectionDescription() const {

@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 
 #include <QFrame>
+#include <QStringList>
 #include <QList>
 #include <QSize>
 #include <functional>
@@ -16,6 +17,7 @@ class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QMimeData;
 class QPushButton;
@@ -162,6 +164,18 @@ public:
   TRatioGroup SourceGroup() const;
   void UpdateWarnings() { updateWarnings(); }
 
+  // The warnings of the traces of the drawables drawn from the frame's picture and selection (the
+  // 1:1 frame, while the current set with Android is chosen): traceWarnings gives them for the
+  // group; an empty function makes none and shows none. A trace takes a while, so it is made once
+  // the selection has settled (TraceDelayMs after the last change, no mouse button held), and never
+  // twice for one picture and selection under one function.
+  using TTraceWarnings = std::function<QStringList(const TRatioGroup& group)>;
+  void SetTraceWarnings(TTraceWarnings traceWarnings);
+  // Makes the trace that waits for the selection to settle now; nothing when none waits.
+  void TraceNow();
+  bool TraceWaiting() const;
+  static constexpr int TraceDelayMs = 600;
+
   // Shows a stored picture name that could not be restored in the file-name box, with the reason
   // as its tool tip, so that the user sees what is missing. The frame's file name and picture stay
   // empty and nothing is written.
@@ -213,6 +227,7 @@ public:
   QLabel* lbEnlarged = nullptr;        // under it: the selection has fewer pixels than an output
   QLabel* lbPlainSquare = nullptr;     // an alpha-only group's selection (nearly) without transparent parts
   QLabel* lbReduced = nullptr;         // the picture was reduced when it was loaded (reductionNote)
+  QLabel* lbTrace = nullptr;           // a drawable's trace is rough or a plain rectangle (SetTraceWarnings)
   // The dark-mode picture's row, only in a frame whose group has one.
   QLabel* lbDark = nullptr;
   QLineEdit* edDark = nullptr;
@@ -301,6 +316,10 @@ private:
   // Shows or hides lbTransparency and lbEnlarged for the current picture, selection and outputs,
   // and lays them out when that changed; cheap when nothing changed.
   void updateWarnings();
+  // Starts the wait for a trace when the picture or selection differs from the one traced last, and
+  // hides the old trace's warnings meanwhile.
+  void scheduleTrace();
+  void showTraceWarnings(const QStringList& warnings);
   // The preview's accessible description: the selection in picture pixels.
   QString selectionDescription() const;
 
@@ -324,4 +343,10 @@ private:
   const TRatioFrame* FFollowed = nullptr;
   bool FAlphaOnly = false;
   QList<QSize> FOutputs;
+  TTraceWarnings FTraceWarnings;
+  QTimer* FTraceTimer = nullptr;
+  // The picture and selection traced last under FTraceWarnings (FTraced: one was).
+  bool FTraced = false;
+  TKeptPicture FTracedPicture;
+  TRectF FTracedZoom;
 };

@@ -25,6 +25,11 @@ constexpr int kChecker = 8;     // side of a checkerboard square
 
 const QString NothingToShow = QStringLiteral("No output of this group is made for the checked devices.");
 
+// The first label of a tile: its caption, or its size.
+QString firstLabel(const TPreviewItem& item) {
+  return item.Caption.isEmpty() ? TPreviewWindow::SizeText(item.Width, item.Height) : item.Caption;
+}
+
 }  // namespace
 
 namespace {
@@ -102,9 +107,9 @@ void TPreviewSheet::makeLabels(const QString& message) {
   FMessage->setText(message.isEmpty() ? NothingToShow : message);
   FMessage->setVisible(FItems.isEmpty());
   for (const TPreviewItem& item : FItems) {
-    auto* size = new QLabel(TPreviewWindow::SizeText(item.Width, item.Height), this);
+    auto* size = new QLabel(firstLabel(item), this);
     auto* name = new QLabel(item.FileName, this);
-    size->setAccessibleName(TPreviewWindow::SizeText(item.Width, item.Height) + QStringLiteral(", ") + item.FileName);
+    size->setAccessibleName(firstLabel(item) + QStringLiteral(", ") + item.FileName);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     size->show();
     name->show();
@@ -123,7 +128,7 @@ void TPreviewSheet::LayOut(int width) {
   for (const TPreviewItem& item : FItems) {
     // 100 %: one image pixel on one device pixel.
     const QSize picture(qCeil(item.Width / dpr), qCeil(item.Height / dpr));
-    const int tileWidth = std::max({picture.width(), fm.horizontalAdvance(TPreviewWindow::SizeText(item.Width, item.Height)),
+    const int tileWidth = std::max({picture.width(), fm.horizontalAdvance(firstLabel(item)),
                                     fm.horizontalAdvance(item.FileName)});
     const int tileHeight = picture.height() + kTextGap + textHeight;
     if (x > kMargin && x + tileWidth + kMargin > width) {  // wrap

@@ -15,11 +15,14 @@ struct TRunChoices;
 
 // One output shown in the preview: its pixel size, the file name a run would give it and its
 // pixels as a run would write them (premultiplied ARGB32).
+// A tile with a caption (an Android drawable as a phone shows it) shows the caption in place of
+// the size, and the files it is drawn from in place of the file name.
 struct TPreviewItem {
   int Width = 0;
   int Height = 0;
   QString FileName;
   QImage Image;
+  QString Caption = {};
 };
 
 // The tiles of a group's preview: each output rendered exactly as the run renders it (the same

@@ -1,9 +1,11 @@
 #include "model/AndroidDrawables.h"
 
+#include "model/GroupWarnings.h"
 #include "platform/AtomicFile.h"
 #include "imaging/RenderImage.h"
 #include "platform/Errors.h"
 #include "vector/Trace.h"
+#include "vector/TraceFidelity.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -29,10 +31,15 @@ TCrop cropOf(const TBitmap& whole, const TRectF& zoomRect) {
 TArtOutcome traced(const QImage& crop, const QRectF& selection, TArtLook look) {
   if (look == TArtLook::Silhouette) {
     const TSilhouetteTrace trace = traceSilhouette(crop);
-    return {{trace.Art, selection}, trace.Error};
+    TArtFigures figures;
+    figures.Overlap = trace.Overlap;
+    figures.PlainRectangle = trace.PlainRectangle;
+    return {{trace.Art, selection}, trace.Error, figures};
   }
   const TColourTrace trace = traceColours(crop);
-  return {{trace.Art, selection}, trace.Error};
+  TArtFigures figures;
+  figures.Difference = trace.Difference;
+  return {{trace.Art, selection}, trace.Error, figures};
 }
 
 }  // namespace
@@ -74,12 +81,14 @@ bool drawsFrom(const TOutputPlan& plan, bool (*wanted)(const TPlannedDrawable&))
 bool fromBackgroundPicture(const TPlannedDrawable& d) { return d.Group == AdaptiveBackgroundGroup; }
 bool fromDarkPicture(const TPlannedDrawable& d) { return d.Dark; }
 
-// Takes the part made into the source, or its error into the error.
-void take(const TArtOutcome& made, TArtPart& part, QString& error) {
-  if (made.Error.isEmpty())
+// Takes the part made into the source and its figures, or its error into the error.
+void take(const TArtOutcome& made, TArtPart& part, QString& error, TArtFigures& figures) {
+  if (made.Error.isEmpty()) {
     part = made.Part;
-  else
+    figures = made.Figures;
+  } else {
     error = made.Error;
+  }
 }
 
 }  // namespace
@@ -88,17 +97,20 @@ TDrawableSourcesMade drawableSourcesOf(const TOutputPlan& plan, const TDrawableP
                                        const TArtMaker& art) {
   TDrawableSourcesMade made;
   TDrawableSources& s = made.Sources;
-  take(artOf(art, pictures.Logo, pictures.LogoZoom, TArtLook::Colour), s.Logo, made.LogoError);
-  take(artOf(art, pictures.Logo, pictures.LogoZoom, TArtLook::Silhouette), s.Silhouette, made.SilhouetteError);
+  take(artOf(art, pictures.Logo, pictures.LogoZoom, TArtLook::Colour), s.Logo, made.LogoError, made.LogoFigures);
+  take(artOf(art, pictures.Logo, pictures.LogoZoom, TArtLook::Silhouette), s.Silhouette, made.SilhouetteError,
+       made.SilhouetteFigures);
   if (drawsFrom(plan, fromBackgroundPicture)) {
     TArtPart part;
-    take(artOf(art, pictures.Background, pictures.BackgroundZoom, TArtLook::Colour), part, made.BackgroundError);
+    take(artOf(art, pictures.Background, pictures.BackgroundZoom, TArtLook::Colour), part, made.BackgroundError,
+         made.BackgroundFigures);
     if (made.BackgroundError.isEmpty())
       s.BackgroundPicture = part;
   }
   if (drawsFrom(plan, fromDarkPicture)) {
     TArtPart part;
-    take(artOf(art, pictures.DarkLogo, pictures.DarkLogoZoom, TArtLook::Colour), part, made.DarkLogoError);
+    take(artOf(art, pictures.DarkLogo, pictures.DarkLogoZoom, TArtLook::Colour), part, made.DarkLogoError,
+         made.DarkLogoFigures);
     if (made.DarkLogoError.isEmpty())
       s.DarkLogo = part;
   }
@@ -112,19 +124,85 @@ TDrawableSourcesMade drawableSourcesOf(const TOutputPlan& plan, const TDrawableP
 
 namespace {
 
-// Why the part a drawable shows cannot be made; empty when it can.
-QString sourceErrorOf(const TPlannedDrawable& d, const TDrawableSourcesMade& made) {
+// The part of the sources a drawable shows.
+enum class TDrawnFrom { Logo, Silhouette, Background, DarkLogo, Colour };
+
+TDrawnFrom drawnFrom(const TPlannedDrawable& d) {
   switch (d.Kind) {
     case TDrawableKind::AdaptiveMonochrome:
     case TDrawableKind::NotificationIcon:
-      return made.SilhouetteError;
+      return TDrawnFrom::Silhouette;
     case TDrawableKind::AdaptiveBackground:
-      return fromBackgroundPicture(d) ? made.BackgroundError : QString();
+      return fromBackgroundPicture(d) ? TDrawnFrom::Background : TDrawnFrom::Colour;
     case TDrawableKind::SplashDark:
     case TDrawableKind::SplashV31Dark:
-      return d.Dark ? made.DarkLogoError : made.LogoError;
+      return d.Dark ? TDrawnFrom::DarkLogo : TDrawnFrom::Logo;
     default:
-      return made.LogoError;
+      return TDrawnFrom::Logo;
+  }
+}
+
+// Why the part a drawable shows cannot be made; empty when it can.
+QString sourceErrorOf(const TPlannedDrawable& d, const TDrawableSourcesMade& made) {
+  switch (drawnFrom(d)) {
+    case TDrawnFrom::Silhouette: return made.SilhouetteError;
+    case TDrawnFrom::Background: return made.BackgroundError;
+    case TDrawnFrom::DarkLogo: return made.DarkLogoError;
+    case TDrawnFrom::Logo: return made.LogoError;
+    case TDrawnFrom::Colour: break;
+  }
+  return {};
+}
+
+// What a trace's warnings call the drawables drawn from it.
+QString subjectOf(TDrawnFrom from) {
+  switch (from) {
+    case TDrawnFrom::Logo: return QStringLiteral("The adaptive icon's foreground and the splash icon");
+    case TDrawnFrom::Silhouette: return QStringLiteral("The themed icon and the status-bar icon");
+    case TDrawnFrom::Background: return QStringLiteral("The adaptive icon's background");
+    case TDrawnFrom::DarkLogo: return QStringLiteral("The dark splash icon");
+    case TDrawnFrom::Colour: break;
+  }
+  return {};
+}
+
+const TArtFigures* figuresOf(TDrawnFrom from, const TDrawableSourcesMade& made) {
+  switch (from) {
+    case TDrawnFrom::Logo: return &made.LogoFigures;
+    case TDrawnFrom::Silhouette: return &made.SilhouetteFigures;
+    case TDrawnFrom::Background: return &made.BackgroundFigures;
+    case TDrawnFrom::DarkLogo: return &made.DarkLogoFigures;
+    case TDrawnFrom::Colour: break;
+  }
+  return nullptr;
+}
+
+// The warnings of a trace's figures, naming the drawables (made ones only) drawn from it.
+QStringList figureWarnings(const TArtFigures& figures, const QString& subject, const QStringList& fileNames) {
+  const QString drawables = QStringLiteral("%1 (%2)").arg(subject, fileNames.join(QStringLiteral(", ")));
+  QStringList warnings;
+  if (figures.Difference > ColourDifferenceLimit)
+    warnings << roughColourTraceWarning(drawables, figures.Difference);
+  if (figures.Overlap < SilhouetteOverlapLimit)
+    warnings << roughSilhouetteWarning(drawables, figures.Overlap);
+  if (figures.PlainRectangle)
+    warnings << plainSilhouetteWarning(drawables);
+  return warnings;
+}
+
+// Gives every made drawable the warnings of the trace it is drawn from.
+void addWarnings(QList<TDrawableFile>& files, const TDrawableSourcesMade& made) {
+  for (const TDrawnFrom from : {TDrawnFrom::Logo, TDrawnFrom::Silhouette, TDrawnFrom::Background, TDrawnFrom::DarkLogo}) {
+    QStringList names;
+    for (const TDrawableFile& f : files)
+      if (f.Error.isEmpty() && drawnFrom(f.Planned) == from)
+        names << f.Planned.FileName;
+    if (names.isEmpty())
+      continue;
+    const QStringList warnings = figureWarnings(*figuresOf(from, made), subjectOf(from), names);
+    for (TDrawableFile& f : files)
+      if (f.Error.isEmpty() && drawnFrom(f.Planned) == from)
+        f.Warnings = warnings;
   }
 }
 
@@ -146,6 +224,7 @@ QList<TDrawableFile> makeDrawables(const TOutputPlan& plan, const TDrawablePictu
     }
     files.append(file);
   }
+  addWarnings(files, made);
   return files;
 }
 
@@ -155,6 +234,15 @@ QHash<int, QStringList> drawableFaults(const QList<TDrawableFile>& files) {
     if (!f.Error.isEmpty())
       faults[f.Planned.Group] << QStringLiteral("Drawable %1 (%2)").arg(f.Planned.FileName, f.Error);
   return faults;
+}
+
+QHash<int, QStringList> drawableWarnings(const QList<TDrawableFile>& files) {
+  QHash<int, QStringList> warnings;
+  for (const TDrawableFile& f : files)
+    for (const QString& w : f.Warnings)
+      if (!warnings[f.Planned.Group].contains(w))
+        warnings[f.Planned.Group] << w;
+  return warnings;
 }
 
 QString drawableErrorMessage(const TDrawableFile& file) {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtNumeric>
 #include <functional>
 
 // The Android drawables of a run, without a window: the part of each group's picture they show,
@@ -21,10 +22,22 @@
 // icon and the status-bar icon).
 enum class TArtLook { Colour, Silhouette };
 
-// A picture made into vector art: the part the selection covers, or why it cannot be made.
+// How faithful a traced art is (vector/TraceFidelity): the mean difference per channel (0..255) of
+// a colour trace, the overlap (0..1) of a silhouette with the picture's, and whether the silhouette
+// is a plain rectangle. NaN for a figure not measured (an art that was not traced, or of the other
+// look).
+struct TArtFigures {
+  double Difference = qQNaN();
+  double Overlap = qQNaN();
+  bool PlainRectangle = false;
+};
+
+// A picture made into vector art: the part the selection covers, or why it cannot be made, and the
+// figures of its trace.
 struct TArtOutcome {
   TArtPart Part;
   QString Error;  // empty when Part is made
+  TArtFigures Figures = {};
 };
 
 // Makes the part of a picture that a selection (fractions of the picture, ZoomRect) covers into
@@ -51,6 +64,10 @@ struct TDrawablePictures {
 // The sources of the plan's drawables, and why a part of them cannot be made (empty when it can).
 struct TDrawableSourcesMade {
   TDrawableSources Sources;
+  TArtFigures LogoFigures;
+  TArtFigures SilhouetteFigures;
+  TArtFigures BackgroundFigures;
+  TArtFigures DarkLogoFigures;
   QString LogoError;        // the logo in colour
   QString SilhouetteError;  // the logo as a silhouette
   QString BackgroundError;  // the adaptive background's picture
@@ -62,20 +79,27 @@ struct TDrawableSourcesMade {
 TDrawableSourcesMade drawableSourcesOf(const TOutputPlan& plan, const TDrawablePictures& pictures,
                                        const TArtMaker& art);
 
-// One drawable of the run: its plan entry and its XML, or why it cannot be made (Xml empty).
+// One drawable of the run: its plan entry and its XML, or why it cannot be made (Xml empty), and the
+// warnings of the trace it is drawn from (the same words in every drawable drawn from that trace).
 struct TDrawableFile {
   TPlannedDrawable Planned;
   QByteArray Xml;
   QString Error;
+  QStringList Warnings = {};
 };
 
 // Every drawable of the plan, in plan order (none for a plan without drawables; art is then not
-// called).
+// called). A trace whose figures pass their limits (ColourDifferenceLimit, SilhouetteOverlapLimit)
+// or a silhouette that is a plain rectangle warns (roughColourTraceWarning, roughSilhouetteWarning,
+// plainSilhouetteWarning of model/GroupWarnings), naming the drawables drawn from it.
 QList<TDrawableFile> makeDrawables(const TOutputPlan& plan, const TDrawablePictures& pictures, const TArtMaker& art);
 
 // The check's findings for drawables that cannot be made, by the group whose picture each is drawn
 // from: "Drawable <file name> (<reason>)".
 QHash<int, QStringList> drawableFaults(const QList<TDrawableFile>& files);
+
+// The warnings of the drawables' traces, by the group whose picture each is drawn from, each once.
+QHash<int, QStringList> drawableWarnings(const QList<TDrawableFile>& files);
 
 // The message of a run that meets a drawable that cannot be made, before anything is written:
 // "Drawable <path> cannot be made: <reason>".

@@ -104,9 +104,9 @@ TDrawablePictures drawablePicturesOf(const QList<TRunGroup>& groups) {
   return pictures;
 }
 
-QHash<int, QStringList> drawableFaultsOf(const TOutputPlan& plan, const QList<TRunGroup>& groups,
-                                         const TArtMaker& art) {
-  return drawableFaults(makeDrawables(plan, drawablePicturesOf(groups), art));
+TDrawableFindings drawableFindingsOf(const TOutputPlan& plan, const QList<TRunGroup>& groups, const TArtMaker& art) {
+  const QList<TDrawableFile> files = makeDrawables(plan, drawablePicturesOf(groups), art);
+  return {drawableFaults(files), drawableWarnings(files)};
 }
 
 TRenderLook renderLookOf(const TPlannedOutput& output, const TRunChoices& choices) {

@@ -96,10 +96,14 @@ bool runGeneration(const TOutputPlan& plan, const QList<TRunGroup>& groups, IDia
                    const TLogSink& log, const TProgressSink& progress, TRunDocuments& documents,
                    const TArtMaker& art = pictureArtPart);
 
-// The check's findings for the plan's drawables, by group (drawableFaults), made from the groups'
-// pictures by art; none for a plan without drawables.
-QHash<int, QStringList> drawableFaultsOf(const TOutputPlan& plan, const QList<TRunGroup>& groups,
-                                         const TArtMaker& art);
+// What the plan's drawables, made from the groups' pictures by art, tell the check and the
+// warnings, by group: the faults (drawableFaults) and the traces' warnings (drawableWarnings); none
+// for a plan without drawables.
+struct TDrawableFindings {
+  QHash<int, QStringList> Faults;
+  QHash<int, QStringList> Warnings;
+};
+TDrawableFindings drawableFindingsOf(const TOutputPlan& plan, const QList<TRunGroup>& groups, const TArtMaker& art);
 
 // Why the plan may not be run as it stands, one message a finding, found before anything is
 // written. A run never writes the files it reads: the groups' pictures (as given) and the settings

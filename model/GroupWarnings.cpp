@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+namespace {
+
+const QString RoughTraceAdvice = QStringLiteral(", so it is rough; an SVG picture is drawn exactly.");
+const QString TransparentPartsAdvice = QStringLiteral(": use a picture with transparent parts.");
+
+}  // namespace
+
 const QString TransparencyWarning =
     QStringLiteral("Transparent pixels: the App Store rejects iOS app icons with transparency.");
 
@@ -16,12 +23,30 @@ QString enlargedWarning(int selectedWidth, int selectedHeight, int outputWidth, 
 }
 
 QString plainSquareWarning(double opaqueShare) {
-  const QString advice = QStringLiteral(": use a picture with transparent parts.");
+  const QString& advice = TransparentPartsAdvice;
   if (opaqueShare >= 1)
     return QStringLiteral("The notification icon will be a plain square") + advice;
   return QStringLiteral("The notification icon will be nearly a plain square (%1 % of the selection is opaque)")
              .arg(int(std::floor(opaqueShare * 100))) +
          advice;
+}
+
+QString roughColourTraceWarning(const QString& drawables, double difference) {
+  const double shown = std::ceil(difference * 10 - 1e-9) / 10;
+  return QStringLiteral("%1: the trace differs from the picture by %2 on average (per channel, 0-255)")
+             .arg(drawables, QString::number(shown, 'f', 1)) +
+         RoughTraceAdvice;
+}
+
+QString roughSilhouetteWarning(const QString& drawables, double overlap) {
+  const double shown = std::floor(overlap * 100 + 1e-9) / 100;
+  return QStringLiteral("%1: the trace overlaps the picture's silhouette by %2 (1 is exact)")
+             .arg(drawables, QString::number(shown, 'f', 2)) +
+         RoughTraceAdvice;
+}
+
+QString plainSilhouetteWarning(const QString& drawables) {
+  return drawables + QStringLiteral(" will be a plain rectangle") + TransparentPartsAdvice;
 }
 
 QSize largestOutput(const QList<QSize>& outputs) {

@@ -22,6 +22,17 @@ constexpr double PlainSquareOpaqueShare = 0.9;
 // plain square (N % of the selection is opaque): ..." for one that is not.
 QString plainSquareWarning(double opaqueShare);
 
+// The warnings of a traced drawable's figures (vector/TraceFidelity), naming what is drawn from the
+// trace: drawables is its subject and file names, "The themed icon and the status-bar icon
+// (MyAppAdaptiveMonochrome.xml, MyAppNotificationIcon.xml)". The difference is rounded up to a
+// tenth and the overlap down to a hundredth, so a figure past its limit never reads as the limit.
+// "<drawables>: the trace differs from the picture by 14.2 on average (per channel, 0-255), ..."
+QString roughColourTraceWarning(const QString& drawables, double difference);
+// "<drawables>: the trace overlaps the picture's silhouette by 0.91 (1 is exact), ..."
+QString roughSilhouetteWarning(const QString& drawables, double overlap);
+// "<drawables> will be a plain rectangle: use a picture with transparent parts."
+QString plainSilhouetteWarning(const QString& drawables);
+
 // The largest of the sizes (by pixels); an empty size for none.
 QSize largestOutput(const QList<QSize>& outputs);
 

@@ -72,6 +72,8 @@ bool checkGroup(const TGroupCheck& group, QStringList& log) {
   }
   if (group.AlphaOnly && group.HasPicture && group.OpaqueShare >= PlainSquareOpaqueShare)
     log << QStringLiteral("      WARNING ") + plainSquareWarning(group.OpaqueShare);
+  for (const QString& warning : group.DrawableWarnings)
+    log << QStringLiteral("      WARNING ") + warning;
   return result;
 }
 

@@ -29,6 +29,9 @@ struct TGroupCheck {
   // model/AndroidDrawables: "Drawable <file name> (<reason>)"); each fails the check, once the
   // group's picture and selection have passed it.
   QStringList DrawableFaults;
+  // The warnings of the traces of the drawables drawn from the group's pictures (drawableWarnings):
+  // logged as warnings, which fail nothing.
+  QStringList DrawableWarnings;
 };
 
 class TKeptPicture;

@@ -272,12 +272,12 @@ protected:
   }
   // The same run in this process, the Android drawables' art made by squareArt: the program's own
   // maker makes none yet. Standard input is empty and no terminal.
-  RunResult GenerateHere(const QStringList& more = {}) {
+  RunResult GenerateHere(const QStringList& more = {}, const TArtMaker& art = squareArt) {
     const TCommandLine options = parseCommandLine(QStringList{"--generate", "--settings", Settings} + more);
     QString out, err, none;
     QTextStream outStream(&out), errStream(&err), in(&none);
     RunResult result;
-    result.status = runGenerate(options, {outStream, errStream, in, false}, squareArt);
+    result.status = runGenerate(options, {outStream, errStream, in, false}, art);
     outStream.flush();
     errStream.flush();
     result.out = out;
@@ -1431,4 +1431,44 @@ TEST_F(CommandLineRun, TheDrawablesAreListedAskedAboutAndMadeAsTheWindowMakesThe
   run = GenerateHere();
   ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
   EXPECT_TRUE(filesUnder(Out) == byWindow) << "the command line's files differ from the window's";
+}
+
+// A rough trace warns on standard error with the frames' warnings, once a run, in a dry run as in
+// a run that writes; the classic set makes no trace and prints no such line.
+TEST_F(CommandLineRun, ARoughTraceWarnsOnStandardError) {
+  writePicture(FDir.filePath("light.png"), qRgb(250, 0, 0));
+  int calls = 0;
+  const TArtMaker rough = [&calls](const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
+    ++calls;
+    TArtOutcome made = squareArt(picture, zoom, look);
+    if (look == TArtLook::Colour)
+      made.Figures.Difference = 14.2;
+    else
+      made.Figures.Overlap = 0.97;
+    return made;
+  };
+  const QString warning = QStringLiteral(
+      "(MyAppAdaptiveForeground.xml, MyAppSplash.xml, MyAppSplashDark.xml, MyAppSplashV31.xml, MyAppSplashV31Dark.xml): "
+      "the trace differs from the picture by 14.2 on average (per channel, 0-255), so it is rough; an SVG picture is "
+      "drawn exactly.");
+  for (const char* set : {"current", "classic"}) {
+    WriteSettings(OutPath("MyApp.png"), QByteArray("file_set=") + set + "\n");
+    AddImages("launch_screen=" + FDir.filePath("light.png").toUtf8() + "\n");
+    for (const QStringList& more : {QStringList{"--dry-run", "--overwrite=all"}, QStringList{"--overwrite=all"}}) {
+      SCOPED_TRACE(testing::Message() << set << more.join(' ').toStdString());
+      const bool current = QByteArray(set) == "current";
+      if (!current && !more.contains("--dry-run"))
+        continue;  // the dry run has shown that the classic set makes no trace
+      calls = 0;
+      const RunResult run = GenerateHere(more, rough);
+      ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+      const QStringList expected = current ? QStringList{"Warning (1:1): The adaptive icon's foreground and the splash "
+                                                         "icon " + warning}
+                                           : QStringList{};
+      const QStringList traceWarnings = run.warnings.filter(QStringLiteral("trace"));
+      EXPECT_EQ(traceWarnings, expected) << run.warnings.join('\n').toStdString();
+      EXPECT_EQ(calls, current ? (more.contains("--dry-run") ? 2 : 4) : 0);
+      EXPECT_FALSE(run.out.contains("WARNING")) << run.out.toStdString();
+    }
+  }
 }

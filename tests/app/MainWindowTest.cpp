@@ -10,6 +10,7 @@
 #include "settings/SettingsFile.h"
 #include "support/Paths.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SquareArt.h"
 #include "support/TestFiles.h"
 
 #include <QAction>
@@ -941,6 +942,67 @@ TEST_F(MainWindowTest, ADrawableThatCannotBeMadeFailsTheCheckUnderItsGroup) {
                            "Validating Outputs..."))
       << log.toStdString();
   EXPECT_FALSE(form->actGenerate->isEnabled());
+}
+
+// The window's drawables in the current set with Android: the 1:1 frame shows its traces' warnings
+// once the selection settles, the check's log lists them, and the 1:1 preview shows the drawables
+// after the PNG tiles. With the classic set, or without Android, no trace is made and nothing shows.
+TEST_F(MainWindowTest, TheDrawablesTracesWarnAndTheirScenesShowInTheSquarePreview) {
+  StoreFullSetup(TempPath("MyApp.png"));
+  writeSetting("settings", "file_set", "classic");
+  auto form = Start();
+  int calls = 0;
+  form->ArtMaker = [&calls](const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
+    ++calls;
+    TArtOutcome made = squareArt(picture, zoom, look);
+    if (look == TArtLook::Colour)
+      made.Figures.Difference = 14.2;
+    return made;
+  };
+  TRatioFrame* square = form->FindRatioFrame(sizetables::SquareGroup);
+  const auto captions = [&form, square] {
+    std::unique_ptr<TPreviewWindow> window(form->PreviewFrame(square));
+    QStringList shown;
+    for (const TPreviewItem& item : window->Sheet()->Items())
+      if (!item.Caption.isEmpty())
+        shown << item.Caption;
+    return shown;
+  };
+  square->TraceNow();
+  EXPECT_FALSE(square->TraceWaiting());
+  EXPECT_TRUE(square->lbTrace->isHidden());
+  EXPECT_EQ(captions(), QStringList());
+  EXPECT_EQ(calls, 0) << "the classic set makes no trace";
+
+  form->cbFileSet->setCurrentIndex(form->cbFileSet->findData(QStringLiteral("current")));
+  EXPECT_TRUE(square->TraceWaiting());
+  square->TraceNow();
+  EXPECT_EQ(calls, 2);
+  const QString warning = QStringLiteral(
+      "The adaptive icon's foreground and the splash icon (MyAppAdaptiveForeground.xml, MyAppSplash.xml, "
+      "MyAppSplashDark.xml, MyAppSplashV31.xml, MyAppSplashV31Dark.xml): the trace differs from the picture by 14.2 "
+      "on average (per channel, 0-255), so it is rough; an SVG picture is drawn exactly.");
+  EXPECT_FALSE(square->lbTrace->isHidden());
+  EXPECT_EQ(square->lbTrace->text(), warning);
+  EXPECT_EQ(captions(), QStringList({"Launcher icon, circle", "Launcher icon, squircle", "Launcher icon, rounded square",
+                                     "Themed icon (Android 13)", "Android 12 splash", "Android 12 splash, dark",
+                                     "Status bar icon"}));
+  OpenGenerateTab(*form);
+  EXPECT_TRUE(form->mmOutput->toPlainText().contains("      WARNING " + warning)) << form->mmOutput->toPlainText().toStdString();
+
+  form->ceBaseName->setEditText(TempPath("Other.png"));
+  EXPECT_TRUE(square->TraceWaiting()) << "the warning names the files";
+  square->TraceNow();
+  EXPECT_TRUE(square->lbTrace->text().startsWith(
+      "The adaptive icon's foreground and the splash icon (OtherAdaptiveForeground.xml, OtherSplash.xml"))
+      << square->lbTrace->text().toStdString();
+
+  form->lbiAndroid->setCheckState(Qt::Unchecked);
+  EXPECT_TRUE(square->lbTrace->isHidden());
+  calls = 0;
+  square->TraceNow();
+  EXPECT_EQ(captions(), QStringList());
+  EXPECT_EQ(calls, 0) << "no Android, no trace";
 }
 
 // The introduction counts the ratios and files of the chosen set, at start and when it changes.

@@ -159,3 +159,48 @@ TEST_F(TransparencyWarningTest, BothWarningsShowWholeAndTheFrameGrowsForThem) {
   f->SetOutputs({}, false);
   EXPECT_EQ(f->height(), 160) << "back to the design height";
 }
+
+// The trace warnings of the 1:1 frame's drawables: traced once the selection has settled (not
+// while a drag goes on, not twice for one picture and selection), hidden while a new trace waits,
+// and none at all without the function (the classic set, or no Android).
+TEST_F(TransparencyWarningTest, TraceWarningsWaitForTheSelectionToSettle) {
+  auto f = std::make_unique<TRatioFrame>(nullptr, 180, 180, true, Settings());
+  f->SetFilename(opaque);
+  const auto shown = [&f] { return f->lbTrace->isHidden() ? QString() : f->lbTrace->text(); };
+  int calls = 0;
+  TRectF traced;
+  f->SetTraceWarnings([&](const TRatioGroup& group) {
+    ++calls;
+    traced = group.ZoomRect();
+    return QStringList{QStringLiteral("rough %1").arg(calls)};
+  });
+  EXPECT_TRUE(f->TraceWaiting());
+  EXPECT_EQ(calls, 0);
+
+  f->pbPreviewMouseDown(Qt::LeftButton, ssLeft | ssCtrl, 40, 40);
+  f->pbPreviewMouseMove(ssLeft | ssCtrl, 50, 50);
+  f->TraceNow();
+  EXPECT_EQ(calls, 0) << "a drag that pauses is not over";
+  EXPECT_TRUE(f->TraceWaiting());
+  f->pbPreviewMouseUp(Qt::LeftButton, ssCtrl, 50, 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5 * TRatioFrame::TraceDelayMs));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(traced, f->ZoomRect());
+  EXPECT_EQ(shown(), QStringLiteral("rough 1"));
+
+  f->SetSelectRect(f->SelectRect());
+  EXPECT_FALSE(f->TraceWaiting()) << "the same selection is not traced again";
+  f->SetSelectRect({29, 29, 61, 61});
+  EXPECT_TRUE(f->TraceWaiting());
+  EXPECT_EQ(shown(), QString()) << "the old trace's warning is gone";
+  f->TraceNow();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(shown(), QStringLiteral("rough 2"));
+
+  f->SetTraceWarnings(nullptr);
+  EXPECT_EQ(shown(), QString());
+  f->SetSelectRect({29, 29, 93, 93});
+  EXPECT_FALSE(f->TraceWaiting());
+  QTest::qWait(2 * TRatioFrame::TraceDelayMs);
+  EXPECT_EQ(calls, 2);
+}

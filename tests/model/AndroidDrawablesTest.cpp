@@ -2,6 +2,7 @@
 
 #include "catalogue/SizeInfo.h"
 #include "support/SquareArt.h"
+#include "vector/TraceFidelity.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -138,4 +139,146 @@ TEST(AndroidDrawables, NoPictureNoSelectionOrNoShapeIsAReason) {
   EXPECT_EQ(firstError(pictures, squareArt), "empty selection");
   pictures.Logo = TKeptPicture();
   EXPECT_EQ(firstError(pictures, squareArt), "no picture");
+}
+
+namespace {
+
+// The square art with the trace's figures the case gives.
+TArtMaker figuredArt(TArtFigures colour, TArtFigures silhouette) {
+  return [=](const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
+    TArtOutcome made = squareArt(picture, zoom, look);
+    made.Figures = look == TArtLook::Silhouette ? silhouette : colour;
+    return made;
+  };
+}
+
+TArtFigures colourFigures(double difference) {
+  TArtFigures f;
+  f.Difference = difference;
+  return f;
+}
+
+TArtFigures silhouetteFigures(double overlap, bool plainRectangle = false) {
+  TArtFigures f;
+  f.Overlap = overlap;
+  f.PlainRectangle = plainRectangle;
+  return f;
+}
+
+}  // namespace
+
+// A trace past its limit warns, naming the drawables drawn from it and its figure; a faithful one
+// does not. The figure is never shown as its limit: 12.01 reads 12.1, 0.949 reads 0.94.
+TEST(AndroidDrawables, ATracePastItsLimitWarnsNamingItsDrawablesAndItsFigure) {
+  const QString logo = QStringLiteral(
+      "The adaptive icon's foreground and the splash icon (MyAppAdaptiveForeground.xml, MyAppSplash.xml, "
+      "MyAppSplashDark.xml, MyAppSplashV31.xml, MyAppSplashV31Dark.xml)");
+  const QString silhouette =
+      QStringLiteral("The themed icon and the status-bar icon (MyAppAdaptiveMonochrome.xml, MyAppNotificationIcon.xml)");
+  const QString rough = QStringLiteral(", so it is rough; an SVG picture is drawn exactly.");
+  const struct {
+    TArtFigures Colour, Silhouette;
+    QStringList Expected;
+  } cases[] = {
+      {colourFigures(3), silhouetteFigures(0.99), {}},
+      {colourFigures(12), silhouetteFigures(0.95), {}},
+      {colourFigures(qQNaN()), silhouetteFigures(qQNaN()), {}},
+      {colourFigures(14.2), silhouetteFigures(0.99),
+       {logo + ": the trace differs from the picture by 14.2 on average (per channel, 0-255)" + rough}},
+      {colourFigures(12.01), silhouetteFigures(0.949),
+       {logo + ": the trace differs from the picture by 12.1 on average (per channel, 0-255)" + rough,
+        silhouette + ": the trace overlaps the picture's silhouette by 0.94 (1 is exact)" + rough}},
+      {colourFigures(3), silhouetteFigures(1, true),
+       {silhouette + " will be a plain rectangle: use a picture with transparent parts."}},
+  };
+  const TOutputPlan plan = androidPlan(false, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected.join('\n').toStdString());
+    const QList<TDrawableFile> files = makeDrawables(plan, threePictures(), figuredArt(c.Colour, c.Silhouette));
+    const QHash<int, QStringList> warnings = drawableWarnings(files);
+    EXPECT_EQ(warnings.value(sizetables::SquareGroup), c.Expected);
+    EXPECT_EQ(warnings.size(), c.Expected.isEmpty() ? 0 : 1);
+    for (const TDrawableFile& f : files)
+      EXPECT_FALSE(f.Xml.isEmpty()) << f.Planned.FileName.toStdString();
+  }
+}
+
+// The adaptive background's and the dark logo's traces warn under their own groups; a drawable
+// that cannot be made is not named by a warning.
+TEST(AndroidDrawables, TheOtherPicturesTracesWarnUnderTheirGroups) {
+  const TOutputPlan plan = androidPlan(true, true);
+  const TArtMaker art = [](const TKeptPicture& picture, const TRectF& zoom, TArtLook look) {
+    TArtOutcome made = squareArt(picture, zoom, look);
+    if (picture.Width() == 8 && look == TArtLook::Silhouette)
+      return TArtOutcome{{}, QStringLiteral("no ink"), silhouetteFigures(0.5)};
+    made.Figures = colourFigures(picture.Width() == 8 ? 1 : 20);
+    return made;
+  };
+  const QHash<int, QStringList> warnings = drawableWarnings(makeDrawables(plan, threePictures(), art));
+  ASSERT_EQ(warnings.size(), 2);
+  EXPECT_EQ(warnings.value(AdaptiveBackgroundGroup),
+            QStringList{QStringLiteral("The adaptive icon's background (MyAppAdaptiveBackground.xml): the trace differs "
+                                       "from the picture by 20.0 on average (per channel, 0-255), so it is rough; an "
+                                       "SVG picture is drawn exactly.")});
+  ASSERT_EQ(warnings.value(LaunchScreenGroup).size(), 1);
+  EXPECT_TRUE(warnings.value(LaunchScreenGroup)[0].startsWith(
+      QStringLiteral("The dark splash icon (MyAppSplashDark.xml, MyAppSplashV31Dark.xml): the trace differs")));
+}
+
+// The program's own maker measures its traces: a noisy picture is rough, a two-colour logo is not,
+// and a plain dark square makes a plain-rectangle silhouette.
+TEST(AndroidDrawables, TheTracersFiguresReachTheWarnings) {
+  const auto picture = [](auto colourAt) {
+    TBitmap bitmap(96, 96);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x)
+        bitmap.Image().setPixelColor(x, y, colourAt(x, y));
+    return TKeptPicture(bitmap);
+  };
+  const TKeptPicture noise = picture([](int x, int y) {
+    const quint32 h = quint32(x * 73856093) ^ quint32(y * 19349663) ^ quint32(x * y * 83492791);
+    return QColor::fromRgb(h & 0xFF, (h >> 8) & 0xFF, (h >> 16) & 0xFF);
+  });
+  const TKeptPicture logo = picture([](int x, int y) {
+    const bool disc = (x - 48) * (x - 48) + (y - 48) * (y - 48) < 30 * 30;
+    return disc ? QColor(20, 40, 160) : QColor(Qt::white);
+  });
+  const TKeptPicture square = picture([](int, int) { return QColor(30, 30, 30); });
+  const TRectF all{0, 0, 1, 1};
+  const TArtOutcome rough = pictureArtPart(noise, all, TArtLook::Colour);
+  EXPECT_GT(rough.Figures.Difference, ColourDifferenceLimit);
+  const TArtOutcome clean = pictureArtPart(logo, all, TArtLook::Colour);
+  EXPECT_LE(clean.Figures.Difference, ColourDifferenceLimit);
+  const TArtOutcome cleanInk = pictureArtPart(logo, all, TArtLook::Silhouette);
+  EXPECT_GE(cleanInk.Figures.Overlap, SilhouetteOverlapLimit);
+  EXPECT_FALSE(cleanInk.Figures.PlainRectangle);
+  const TArtOutcome plain = pictureArtPart(square, all, TArtLook::Silhouette);
+  EXPECT_TRUE(plain.Figures.PlainRectangle) << plain.Error.toStdString();
+}
+
+// Without drawables in the plan (the classic set, or the current one without Android) no trace is
+// made and nothing warns.
+TEST(AndroidDrawables, APlanWithoutDrawablesTracesNothing) {
+  TOutputPlan plan = androidPlan(false, false);
+  for (const TFileSet set : {TFileSet::Classic, TFileSet::Current}) {
+    TRunChoices c = plan.Choices;
+    c.FileSet = set;
+    c.Android = false;
+    if (set == TFileSet::Classic)
+      c.Android = true;
+    int calls = 0;
+    const TArtMaker counting = [&calls](const TKeptPicture& p, const TRectF& z, TArtLook l) {
+      ++calls;
+      return squareArt(p, z, l);
+    };
+    const QList<TDrawableFile> files = makeDrawables(planOutputs(c), threePictures(), counting);
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_EQ(calls, 0);
+  }
+  int calls = 0;
+  makeDrawables(plan, threePictures(), [&calls](const TKeptPicture& p, const TRectF& z, TArtLook l) {
+    ++calls;
+    return squareArt(p, z, l);
+  });
+  EXPECT_EQ(calls, 2);
 }
