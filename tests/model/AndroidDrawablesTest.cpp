@@ -236,7 +236,9 @@ TEST(AndroidDrawables, TheTracersFiguresReachTheWarnings) {
     return TKeptPicture(bitmap);
   };
   const TKeptPicture noise = picture([](int x, int y) {
-    const quint32 h = quint32(x * 73856093) ^ quint32(y * 19349663) ^ quint32(x * y * 83492791);
+    // Unsigned: the products overflow, which a signed int may not do.
+    const quint32 u = quint32(x), v = quint32(y);
+    const quint32 h = (u * 73856093u) ^ (v * 19349663u) ^ (u * v * 83492791u);
     return QColor::fromRgb(h & 0xFF, (h >> 8) & 0xFF, (h >> 16) & 0xFF);
   });
   const TKeptPicture logo = picture([](int x, int y) {
