@@ -397,16 +397,16 @@ TEST_F(FrameEditingTest, DroppingAPictureFileChoosesItAndAnythingElseIsRefused) 
   };
 
   const QString DropOneMessage =
-      QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP) on a frame to use it");
+      QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG) on a frame to use it");
   struct Refused {
     const char* what;
     std::function<void(QMimeData&)> fill;
     QString error;
   } refused[] = {
       {"a text file", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(text)}); },
-       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + text},
+       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG): ") + text},
       {"an HD Photo file", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(hdPhoto)}); },
-       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + hdPhoto},
+       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG): ") + hdPhoto},
       {"two pictures", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(png)}); },
        DropOneMessage},
       {"plain text", [&](QMimeData& m) { m.setText(png); },

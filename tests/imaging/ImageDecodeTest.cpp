@@ -109,9 +109,9 @@ TEST(ImageDecode, BadInputFailsWithTheLoadMessageAndItsReason) {
 
   const QString cutShort = QStringLiteral("The file ends before the picture does.");
   const QString notAPicture = QStringLiteral(
-      "The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO or WebP).");
+      "The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO, WebP or SVG).");
   const QString otherName =
-      QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp or .hdp.");
+      QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp, .hdp or .svg.");
   const struct {
     const char* name;
     QByteArray bytes;

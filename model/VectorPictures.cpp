@@ -1,0 +1,46 @@
+#include "model/VectorPictures.h"
+
+#include "imaging/ImageDecode.h"
+#include "platform/Errors.h"
+#include "vector/SvgRaster.h"
+
+#include <mutex>
+
+namespace {
+
+TVectorDecoded decodeSvg(const QByteArray& bytes) {
+  const TSvgImage drawn = renderSvgPicture(bytes);
+  return {drawn.Image, drawn.Problem};
+}
+
+}  // namespace
+
+void useVectorPictures() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { setVectorPictureDecoder(decodeSvg); });
+}
+
+QByteArray svgBytesOf(const TKeptPicture& picture) {
+  const QString fileName = picture.FileName();
+  if (fileName.isEmpty() || picture.IsEmpty())
+    return {};
+  const QByteArray bytes = vectorPictureBytes(fileName);
+  // Checked after the read: bytes read from a file that then proves to be the one loaded are its.
+  if (!picture.FileUnchanged())
+    throw EPictureChanged(pictureChangedMessage(fileName));
+  return bytes;
+}
+
+QRectF svgPartOf(const TKeptPicture& picture, const TRectF& zoomRect) {
+  const double w = picture.Width(), h = picture.Height();
+  return QRectF(QPointF(zoomRect.Left * w, zoomRect.Top * h), QPointF(zoomRect.Right * w, zoomRect.Bottom * h));
+}
+
+TBitmap renderSvgOutput(const QByteArray& svg, const QString& fileName, const QRectF& part, QSize outputSize) {
+  const TSvgImage drawn = renderSvgPart(svg, part, outputSize);
+  if (drawn.Image.isNull())
+    throw EBitmapError(loadingBitmapFailedMessage(fileName, drawn.Problem));
+  TBitmap bitmap;
+  bitmap.Assign(drawn.Image);
+  return bitmap;
+}
