@@ -4,6 +4,7 @@
 #include "model/GenerateRun.h"
 #include "model/OutputPlan.h"
 #include "model/RatioGroup.h"
+#include "model/VectorPictures.h"
 #include "platform/Errors.h"
 
 #include <QEvent>
@@ -35,6 +36,19 @@ std::pair<TBitmap, TBitmap> wholePicturesOf(const TRatioGroup& group, const QLis
   return {group.Picture.Whole(), dark ? group.DarkPicture.Whole() : TBitmap()};
 }
 
+// One output as the run makes it: an SVG picture's drawn from the vector at the output's size, any
+// other picture's from its whole picture (a dark file is cut from the dark-mode picture with the
+// same selection).
+QImage previewImageOf(const TRatioGroup& group, const TPlannedOutput& o, const TBitmap& whole,
+                      const TRunChoices& choices) {
+  const TKeptPicture& kept = o.Dark ? group.DarkPicture : group.Picture;
+  const TRectF zoom = o.Dark ? group.DarkZoomRect() : group.ZoomRect();
+  const TRenderLook look = renderLookOf(o, choices);
+  if (const QByteArray svg = svgBytesOf(kept); !svg.isEmpty())
+    return renderSvgOutput(svg, kept.FileName(), svgPartOf(kept, zoom), QSize(o.Width, o.Height), look).Image();
+  return renderImage(whole, o.Width, o.Height, zoom, choices.Smooth, look).Image();
+}
+
 }  // namespace
 
 QList<TPreviewItem> renderPreviewItems(const TRatioGroup& group, const QList<TPlannedOutput>& outputs,
@@ -58,12 +72,12 @@ QList<TPreviewItem> renderPreviewItems(const TRatioGroup& group, const QList<TPl
   if (pictures)
     *pictures = {whole.first, whole.second};
   QList<TPreviewItem> items;
-  for (const TPlannedOutput& o : outputs) {
-    // A dark file is cut from the dark-mode picture with the same selection.
-    const TBitmap& picture = o.Dark ? whole.second : whole.first;
-    const TRectF zoom = o.Dark ? group.DarkZoomRect() : group.ZoomRect();
-    items.append({o.Width, o.Height, o.FileName,
-                  renderImage(picture, o.Width, o.Height, zoom, choices.Smooth, renderLookOf(o, choices)).Image()});
+  try {
+    for (const TPlannedOutput& o : outputs)
+      items.append({o.Width, o.Height, o.FileName, previewImageOf(group, o, o.Dark ? whole.second : whole.first, choices)});
+  } catch (const Exception& e) {
+    message = e.Message();
+    return {};
   }
   return items;
 }

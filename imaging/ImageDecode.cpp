@@ -244,13 +244,16 @@ TVectorPictureDecoder vectorDecoder() {
 }
 
 // Whether a file that no raster decoder reads by its first bytes is a vector picture: named .svg,
-// or XML markup (after a byte order mark and white space) whatever its name.
+// or XML markup (after a byte order mark and white space) whatever its name; an empty file is none.
 bool vectorPictureFile(const QString& fileName, QByteArrayView head) {
+  if (head.isEmpty() || pictureKindOf(head) != TPictureKind::Unknown)
+    return false;
   if (extensionOf(fileName) == u"svg")
     return true;
   if (head.startsWith("\xEF\xBB\xBF"))
     head = head.sliced(3);
-  while (!head.isEmpty() && (head.front() == ' ' || head.front() == '\t' || head.front() == '\r' || head.front() == '\n'))
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!head.isEmpty() && space(head.front()))
     head = head.sliced(1);
   return head.startsWith('<');
 }
@@ -281,7 +284,7 @@ Decoded decodeUncached(const QString& fileName) {
     // The content decides the decoder.
     const QByteArray head = file.read(VectorSniffBytes);
     const TPictureKind kind = pictureKindOf(head);
-    if (kind == TPictureKind::Unknown && vectorPictureFile(fileName, head))
+    if (vectorPictureFile(fileName, head))
       return decodeVector(file);
     if (kind == TPictureKind::Unknown)
       return {{}, notAPictureReason(head)};
@@ -392,7 +395,7 @@ bool isVectorPicture(const QString& fileName) {
   if (!hasPictureExtension(fileName) || !file.open(QIODevice::ReadOnly))
     return false;
   const QByteArray head = file.read(VectorSniffBytes);
-  return pictureKindOf(head) == TPictureKind::Unknown && vectorPictureFile(fileName, head);
+  return vectorPictureFile(fileName, head);
 }
 
 QByteArray vectorPictureBytes(const QString& fileName) {

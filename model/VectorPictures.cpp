@@ -44,3 +44,12 @@ TBitmap renderSvgOutput(const QByteArray& svg, const QString& fileName, const QR
   bitmap.Assign(drawn.Image);
   return bitmap;
 }
+
+TBitmap renderSvgOutput(const QByteArray& svg, const QString& fileName, const QRectF& part, QSize outputSize,
+                        const TRenderLook& look) {
+  TBitmap bitmap = renderSvgOutput(svg, fileName, part, outputSize);
+  QImage& image = bitmap.Image();
+  for (int y = 0; y < image.height(); ++y)
+    finishRow(reinterpret_cast<uint32_t*>(image.scanLine(y)), image.width(), look);
+  return bitmap;
+}

@@ -2,6 +2,7 @@
 
 #include "imaging/Bitmap.h"
 #include "imaging/KeptPicture.h"
+#include "imaging/RenderImage.h"
 #include "platform/Types.h"
 
 #include <QByteArray>
@@ -31,3 +32,8 @@ QRectF svgPartOf(const TKeptPicture& picture, const TRectF& zoomRect);
 // picture that cannot be drawn raises EBitmapError, "Loading bitmap failed (<file name>)." with the
 // reason.
 TBitmap renderSvgOutput(const QByteArray& svg, const QString& fileName, const QRectF& part, QSize outputSize);
+
+// The same output finished with its look (TRenderLook), as the run writes it: what the preview
+// window shows of an SVG picture.
+TBitmap renderSvgOutput(const QByteArray& svg, const QString& fileName, const QRectF& part, QSize outputSize,
+                        const TRenderLook& look);

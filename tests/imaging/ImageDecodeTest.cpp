@@ -121,6 +121,7 @@ TEST(ImageDecode, BadInputFailsWithTheLoadMessageAndItsReason) {
     QString reason;
   } cases[] = {
       {"empty.png", QByteArray(), QStringLiteral("The file is empty.")},
+      {"empty.svg", QByteArray(), QStringLiteral("The file is empty.")},
       {"truncated.png", png.left(png.size() / 2), cutShort},
       {"truncated.jpg", jpg.left(jpg.size() / 3), cutShort},
       {"corrupt.png", corrupt, QStringLiteral("Its PNG data cannot be decoded.")},
