@@ -3,12 +3,30 @@
 #include "imaging/ImageDecode.h"
 #include "platform/Errors.h"
 #include "vector/SvgRaster.h"
+#include "vector/SvgRecord.h"
 
 #include <mutex>
 
 namespace {
 
+// The pixels an SVG picture's shapes cover on it in all, each counted by its bounding box; 0 when
+// its shapes cannot be recorded (its drawing then says what it says).
+double coveredPixels(const QByteArray& bytes) {
+  const TSvgArt read = readSvgArt(bytes);
+  if (!read.Problem.isEmpty())
+    return 0;
+  const QRectF picture(0, 0, read.Art.Width, read.Art.Height);
+  double covered = 0;
+  for (const TVectorShape& shape : read.Art.Shapes) {
+    const QRectF box = shape.Outline.controlPointRect().intersected(picture);
+    covered += box.width() * box.height();
+  }
+  return covered;
+}
+
 TVectorDecoded decodeSvg(const QByteArray& bytes) {
+  if (const double covered = coveredPixels(bytes); covered > MaxSvgCoveredPixels)
+    return {{}, svgTooMuchWorkReason(covered)};
   const TSvgImage drawn = renderSvgPicture(bytes);
   return {drawn.Image, drawn.Problem};
 }
@@ -52,4 +70,11 @@ TBitmap renderSvgOutput(const QByteArray& svg, const QString& fileName, const QR
   for (int y = 0; y < image.height(); ++y)
     finishRow(reinterpret_cast<uint32_t*>(image.scanLine(y)), image.width(), look);
   return bitmap;
+}
+
+QString svgTooMuchWorkReason(double coveredPixels) {
+  return QStringLiteral("The picture's shapes cover %1 million pixels in all, more than the %2 million that are "
+                        "drawn for one picture.")
+      .arg(qRound64(coveredPixels / 1e6))
+      .arg(qRound64(MaxSvgCoveredPixels / 1e6));
 }

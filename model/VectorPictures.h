@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 // SVG pictures in the frames and the run. Imaging decodes every picture a frame shows but draws no
 // vectors (it stands beside vector/); the model joins the two: the decoder it registers draws an
@@ -15,7 +16,17 @@
 // command line see it as any picture, and the run draws each PNG of such a picture from the vector
 // at the output's own size rather than reducing the raster.
 
-// Registers the SVG decoder with imaging (setVectorPictureDecoder). The program's start-up, the
+// The most pixels the shapes of an SVG picture may cover on it in all, each shape counted by its
+// bounding box (so overlaps count again): past it the picture is refused before it is drawn, since
+// drawing thousands of shapes each the size of an 8192 px picture would keep the program busy for
+// minutes. An ordinary picture of 8192 x 8192 pixels may still stack 150 layers the size of it.
+constexpr double MaxSvgCoveredPixels = 1e10;
+// "The picture's shapes cover <n> million pixels in all, more than the 10000 million that are drawn
+// for one picture."
+QString svgTooMuchWorkReason(double coveredPixels);
+
+// Registers the SVG decoder with imaging (setVectorPictureDecoder): the picture drawn at its size,
+// refused first when its shapes cover more than MaxSvgCoveredPixels. The program's start-up, the
 // command line's run, the groups' loading and the prefetch call it; calling it again does nothing.
 void useVectorPictures();
 

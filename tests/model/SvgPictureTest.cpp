@@ -21,6 +21,7 @@
 #include "vector/SvgTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -115,9 +116,9 @@ TEST(SvgPicture, LoadsAtItsSizeRuleSizeAndPassesTheCheck) {
   EXPECT_TRUE(readablePictureExtensions().contains(QStringLiteral("svg")));
 }
 
-// A file the scan refuses is a failed load naming the file, with the scan's reason; the group keeps
-// the picture it had.
-TEST(SvgPicture, ARefusedSvgFailsToLoadWithTheScansReason) {
+// A file the scan refuses, or one too much to draw, is a failed load naming the file, with the
+// reason; the group keeps the picture it had.
+TEST(SvgPicture, ARefusedSvgFailsToLoadWithItsReason) {
   QTemporaryDir dir;
   const QByteArray doctype = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY e \"x\">]>\n" + Logo;
   const QByteArray image = svgOf("<image width='10' height='10' href='data:image/png;base64,AAAA'/>");
@@ -135,6 +136,21 @@ TEST(SvgPicture, ARefusedSvgFailsToLoadWithTheScansReason) {
     }
     EXPECT_EQ(group.Filename, dir.filePath("good.svg"));
   }
+  // 160 shapes the size of an 8192 px picture are more than is drawn for one picture: refused at
+  // once, before they are drawn (a minute's work on this machine).
+  QByteArray layers;
+  for (int i = 0; i < 160; ++i)
+    layers += "<rect width='8192' height='8192' fill-opacity='0.5'/>";
+  const QString heavy = written(dir, "heavy.svg", svgOf(layers, "width='8192' height='8192'"));
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    loadGroupPicture(group, heavy);
+    ADD_FAILURE() << "a picture of 160 layers of 8192 x 8192 pixels was drawn";
+  } catch (const EBitmapError& e) {
+    EXPECT_EQ(e.Message(), loadingBitmapFailedMessage(heavy, svgTooMuchWorkReason(160 * 8192.0 * 8192)));
+  }
+  EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // Every PNG file of a group whose picture is an SVG is the vector drawn at the file's own size, with
