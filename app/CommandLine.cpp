@@ -8,6 +8,7 @@
 #include "model/SetupChoices.h"
 #include "model/GroupWarnings.h"
 #include "model/Validation.h"
+#include "model/VectorPictures.h"
 #include "imaging/PictureRows.h"
 #include "platform/AtomicFile.h"
 #include "settings/Settings.h"
@@ -197,6 +198,7 @@ int runGenerateSteps(const TCommandLine& options, const TConsole& console, const
 }
 
 int runGenerate(const TCommandLine& options, const TConsole& console, const TArtMaker& art) {
+  useVectorPictures();
   const int status = runGenerateSteps(options, console, art);
   // A log that could not be written (standard output closed early) is no complete run, although
   // every file was made.

@@ -3,6 +3,7 @@
 #include "app/VellumarkApplication.h"
 #include "app/VellumarkMain.h"
 #include "app/WindowHost.h"
+#include "model/VectorPictures.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "settings/Settings.h"
@@ -75,6 +76,7 @@ void consoleMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 int main(int argc, char** argv) {
   ignoreFileSizeLimitSignal();  // a size limit fails the write that meets it, and the program goes on
   ignoreBrokenPipeSignal();     // a closed standard output fails the log's writes, and the run goes on
+  useVectorPictures();          // SVG pictures decode wherever a picture does
   // Only the window and a run that is no dry run settle what killed writes left (they may write files):
   // nothing is written for --help, --version, --dry-run or a bad command line.
 

@@ -8,6 +8,7 @@
 #include "model/GroupWarnings.h"
 #include "model/SelectionGeometry.h"
 #include "model/Validation.h"
+#include "model/VectorPictures.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
@@ -225,6 +226,7 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* e) {
 // TRatioFrame
 
 QString TRatioFrame::OpenDialogFilter() {
+  useVectorPictures();  // SVG is offered with the pictures
   const QStringList readable = readablePictureExtensions();
   const auto patterns = [](const QStringList& extensions) {
     QStringList p;
@@ -240,6 +242,7 @@ QString TRatioFrame::OpenDialogFilter() {
                                 : e == u"bmp"                 ? QStringLiteral("Bitmaps")
                                 : e == u"tif" || e == u"tiff" ? QStringLiteral("TIFF Images")
                                 : e == u"ico"                 ? QStringLiteral("Icons")
+                                : e == u"svg"                 ? QStringLiteral("Scalable Vector Graphics")
                                                               : QStringLiteral("WebP Images");
     entries << QStringLiteral("%1 (%2)|%2").arg(description, patterns({e}));
   }
@@ -257,6 +260,7 @@ TRatioFrame::TRatioFrame(QWidget* AOwner, int aWidth, int aHeight, bool aRestore
 
 TRatioFrame::TRatioFrame(QWidget* AOwner, const TRatioGroup& aGroup, bool aRestore, TSettingsStore& aSettings)
     : QFrame(AOwner), FSettings(aSettings), FGroup(aGroup) {
+  useVectorPictures();  // the frame decodes, offers and takes SVG pictures
   buildControls();
   buildReductionNote();
   if (!FGroup.DarkKey().isEmpty())
@@ -957,11 +961,11 @@ void TRatioFrame::DropMimeData(const QMimeData* Data) {
   const QList<QUrl> urls = Data ? Data->urls() : QList<QUrl>();
   if (urls.size() != 1 || !urls.constFirst().isLocalFile())
     throw Exception(
-        QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP) on a frame to use it"));
+        QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG) on a frame to use it"));
   const QString path = QDir::toNativeSeparators(urls.constFirst().toLocalFile());
   // The names of the formats this build reads, as the file dialog's filter offers them.
   if (!readablePictureExtensions().contains(QFileInfo(path).suffix().toLower()))
-    throw Exception(QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + path);
+    throw Exception(QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG): ") + path);
   SetFilename(path);
 }
 

@@ -4,6 +4,7 @@
 #include "model/GenerateRun.h"
 #include "model/OutputPlan.h"
 #include "model/RatioGroup.h"
+#include "model/VectorPictures.h"
 #include "platform/Errors.h"
 
 #include <QEvent>
@@ -34,10 +35,52 @@ QString firstLabel(const TPreviewItem& item) {
 
 namespace {
 
-// The group's whole pictures its outputs read: the picture, and the dark-mode one for dark files.
-std::pair<TBitmap, TBitmap> wholePicturesOf(const TRatioGroup& group, const QList<TPlannedOutput>& outputs) {
+// What a group's outputs are drawn from: its whole picture, and its file's bytes when it is an SVG.
+struct TPreviewSource {
+  TBitmap Whole;
+  QByteArray Svg;
+};
+
+TPreviewSource previewSourceOf(const TKeptPicture& picture) { return {picture.Whole(), svgBytesOf(picture)}; }
+
+// The picture and, for dark files, the dark-mode picture, each read once.
+std::pair<TPreviewSource, TPreviewSource> previewSourcesOf(const TRatioGroup& group,
+                                                           const QList<TPlannedOutput>& outputs) {
   const bool dark = std::any_of(outputs.begin(), outputs.end(), [](const TPlannedOutput& o) { return o.Dark; });
-  return {group.Picture.Whole(), dark ? group.DarkPicture.Whole() : TBitmap()};
+  return {previewSourceOf(group.Picture), dark ? previewSourceOf(group.DarkPicture) : TPreviewSource()};
+}
+
+// One output as the run makes it: an SVG picture's drawn from the vector at the output's size, any
+// other picture's from its whole picture (a dark file is cut from the dark-mode picture with the
+// same selection).
+QImage previewImageOf(const TRatioGroup& group, const TPlannedOutput& o, const TPreviewSource& source,
+                      const TRunChoices& choices) {
+  const TKeptPicture& kept = o.Dark ? group.DarkPicture : group.Picture;
+  const TRectF zoom = o.Dark ? group.DarkZoomRect() : group.ZoomRect();
+  const TRenderLook look = renderLookOf(o, choices);
+  if (!source.Svg.isEmpty())
+    return renderSvgOutput(source.Svg, kept.FileName(), svgPartOf(kept, zoom), QSize(o.Width, o.Height), look)
+        .Image();
+  return renderImage(source.Whole, o.Width, o.Height, zoom, choices.Smooth, look).Image();
+}
+
+// The tiles, or a message naming why they cannot be made.
+QList<TPreviewItem> previewTilesOf(const TRatioGroup& group, const QList<TPlannedOutput>& outputs,
+                                   const TRunChoices& choices, QString& message, QList<TBitmap>* pictures) {
+  std::pair<TPreviewSource, TPreviewSource> sources;
+  QList<TPreviewItem> items;
+  try {
+    sources = previewSourcesOf(group, outputs);
+    if (pictures)
+      *pictures = {sources.first.Whole, sources.second.Whole};
+    for (const TPlannedOutput& o : outputs)
+      items.append({o.Width, o.Height, o.FileName,
+                    previewImageOf(group, o, o.Dark ? sources.second : sources.first, choices)});
+  } catch (const Exception& e) {
+    message = e.Message();
+    return {};
+  }
+  return items;
 }
 
 }  // namespace
@@ -53,24 +96,7 @@ QList<TPreviewItem> renderPreviewItems(const TRatioGroup& group, const QList<TPl
     message = QStringLiteral("The selection is empty: drag over the picture to select the region to use.");
     return {};
   }
-  std::pair<TBitmap, TBitmap> whole;
-  try {
-    whole = wholePicturesOf(group, outputs);
-  } catch (const Exception& e) {
-    message = e.Message();
-    return {};
-  }
-  if (pictures)
-    *pictures = {whole.first, whole.second};
-  QList<TPreviewItem> items;
-  for (const TPlannedOutput& o : outputs) {
-    // A dark file is cut from the dark-mode picture with the same selection.
-    const TBitmap& picture = o.Dark ? whole.second : whole.first;
-    const TRectF zoom = o.Dark ? group.DarkZoomRect() : group.ZoomRect();
-    items.append({o.Width, o.Height, o.FileName,
-                  renderImage(picture, o.Width, o.Height, zoom, choices.Smooth, renderLookOf(o, choices)).Image()});
-  }
-  return items;
+  return previewTilesOf(group, outputs, choices, message, pictures);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,7 +26,8 @@ struct TPreviewItem {
 };
 
 // The tiles of a group's preview: each output rendered exactly as the run renders it (the same
-// renderer, selection, smooth setting and look: the App Store icon over its background), named as
+// renderer, selection, smooth setting and look: the App Store icon over its background; an SVG
+// picture's drawn from the vector at the output's size), named as
 // the run names it. Without a picture or with an empty selection there are none, and message says
 // why in words; so it does, with the error's message, when a picture cannot be had whole again (its
 // file changed since it was loaded, or no longer decodes). The whole pictures read are put in

@@ -28,7 +28,7 @@ namespace {
 const QStringList kAcceptedExtensions = {
     QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
     QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("ico"),
-    QStringLiteral("webp"), QStringLiteral("hdp")};
+    QStringLiteral("webp"), QStringLiteral("hdp"), QStringLiteral("svg")};
 
 // A file as the cache knows it: its absolute path and its stamp (platform/FileIdentity: identity,
 // size, modification and change times, so a file replaced by another of the same size and
@@ -65,6 +65,9 @@ struct CacheEntry {
   FileKey key;
   QImage image;
 };
+
+// The bytes read to tell a vector picture (XML after white space) from a file of no known kind.
+constexpr qint64 VectorSniffBytes = 512;
 
 // At most this many pictures, all of them held elsewhere too (by a frame, a run, a preview).
 constexpr int kCacheEntries = 32;
@@ -172,8 +175,8 @@ QString notAPictureReason(QByteArrayView head) {
     return QStringLiteral("The file is empty.");
   if (head.startsWith(QByteArrayView("II\xbc", 3)))
     return QStringLiteral("It is an HD Photo (JPEG XR) picture, a format that cannot be read.");
-  return QStringLiteral("The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO or "
-                        "WebP).");
+  return QStringLiteral("The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO, "
+                        "WebP or SVG).");
 }
 
 // Whether this build holds a decoder for the kind: the program's own for PNG and JPEG, Qt's
@@ -230,14 +233,59 @@ Decoded decodeKind(QFile& file, const QString& fileName, TPictureKind kind) {
   return decodeWithQt(fileName, kind, QByteArrayView(bytes, size));
 }
 
+// The registered decoder of vector pictures, under its own lock (set at start-up, read by every
+// decode, prefetch workers' included).
+std::mutex g_vectorMutex;
+TVectorPictureDecoder g_vectorDecoder;
+
+TVectorPictureDecoder vectorDecoder() {
+  std::lock_guard lock(g_vectorMutex);
+  return g_vectorDecoder;
+}
+
+// Whether a file that no raster decoder reads by its first bytes is a vector picture: named .svg,
+// or XML markup (after a byte order mark and white space) whatever its name; an empty file is none.
+bool vectorPictureFile(const QString& fileName, QByteArrayView head) {
+  if (head.isEmpty() || pictureKindOf(head) != TPictureKind::Unknown)
+    return false;
+  if (extensionOf(fileName) == u"svg")
+    return true;
+  if (head.startsWith("\xEF\xBB\xBF"))
+    head = head.sliced(3);
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!head.isEmpty() && space(head.front()))
+    head = head.sliced(1);
+  return head.startsWith('<');
+}
+
+// A vector picture drawn by the registered decoder at its own size. Only the first bytes past the
+// largest file it could accept are read, so a huge file costs no memory.
+Decoded decodeVector(QFile& file) {
+  const TVectorPictureDecoder decode = vectorDecoder();
+  if (!decode)
+    return {{}, QStringLiteral("SVG pictures cannot be read: no decoder for them is installed.")};
+  file.seek(0);
+  const QByteArray bytes = file.read(MaxVectorPictureRead);
+  if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+    return {{}, notOpenedReason(file)};
+  TVectorDecoded d = decode(bytes);
+  if (d.Image.isNull())
+    return {{}, d.Reason.isEmpty() ? QStringLiteral("Its SVG data cannot be drawn.") : d.Reason};
+  if (d.Image.format() != QImage::Format_ARGB32_Premultiplied)
+    d.Image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return {d.Image, {}};
+}
+
 Decoded decodeUncached(const QString& fileName) {
   try {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
       return {{}, notOpenedReason(file)};
     // The content decides the decoder.
-    const QByteArray head = file.read(18);
+    const QByteArray head = file.read(VectorSniffBytes);
     const TPictureKind kind = pictureKindOf(head);
+    if (vectorPictureFile(fileName, head))
+      return decodeVector(file);
     if (kind == TPictureKind::Unknown)
       return {{}, notAPictureReason(head)};
     Decoded d = decodeKind(file, fileName, kind);
@@ -283,6 +331,8 @@ QStringList readablePictureExtensions() {
   for (const auto& f : formats)
     if (decoderInstalled(f.kind))
       readable << QString::fromLatin1(f.extension);
+  if (vectorDecoder())
+    readable << QStringLiteral("svg");
   return readable;
 }
 
@@ -300,7 +350,8 @@ QImage decodePictureInProgress(const QString& fileName) {
   if (!hasPictureExtension(fileName))
     throw EBitmapError(loadingBitmapFailedMessage(
         fileName,
-        QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp or .hdp.")));
+        QStringLiteral(
+            "Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp, .hdp or .svg.")));
   {
     std::lock_guard lock(g_mutex);
     if (QImage cached = findCached(*key); !cached.isNull())
@@ -331,4 +382,25 @@ void clearDecodeCache() {
 int decodeCacheSize() {
   std::lock_guard lock(g_mutex);
   return int(g_cache.size());
+}
+
+TVectorPictureDecoder setVectorPictureDecoder(TVectorPictureDecoder decoder) {
+  std::lock_guard lock(g_vectorMutex);
+  std::swap(g_vectorDecoder, decoder);
+  return decoder;
+}
+
+bool isVectorPicture(const QString& fileName) {
+  QFile file(fileName);
+  if (!hasPictureExtension(fileName) || !file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray head = file.read(VectorSniffBytes);
+  return vectorPictureFile(fileName, head);
+}
+
+QByteArray vectorPictureBytes(const QString& fileName) {
+  QFile file(fileName);
+  if (!isVectorPicture(fileName) || !file.open(QIODevice::ReadOnly))
+    return {};
+  return file.read(MaxVectorPictureRead);
 }

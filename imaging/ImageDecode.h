@@ -1,16 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Picture decoding.
 //
-// - Accepted extensions, case ignored: .bmp .jpg .jpeg .png .gif .tif .tiff .ico .webp .hdp. Any
-//   other extension is refused before the file is opened.
+// - Accepted extensions, case ignored: .bmp .jpg .jpeg .png .gif .tif .tiff .ico .webp .hdp .svg.
+//   Any other extension is refused before the file is opened.
 // - The content decides the decoder, not the extension (a PNG named .jpg decodes as PNG): PNG,
 //   JPEG, GIF, BMP, TIFF, ICO and WebP; any other content fails. There is no HD Photo decoder: an
 //   .hdp file is accepted by name and then fails to decode.
+// - A vector picture (SVG) is drawn by the decoder registered with setVectorPictureDecoder (imaging
+//   draws no vectors itself): a file of none of the kinds above that is named .svg, or whose
+//   content is XML markup whatever its name, is handed to it, and the picture is the raster it
+//   draws at the picture's own size. Without a registered decoder such a file fails, saying so.
 // - A picture of more than MaxPicturePixels pixels (PictureFile.h) is refused before its pixels
 //   are read, saying so.
 // - Only the first frame of an animated or multi-page file is read.
@@ -47,9 +54,32 @@ QImage decodePicture(const QString& fileName);
 bool hasPictureExtension(const QString& fileName);
 
 // The accepted extensions of the formats this build decodes, lower case, in the order a file
-// dialog offers them: gif jpg jpeg png bmp tif tiff ico webp, without those whose Qt image plugin
-// is missing, and without .hdp, which no decoder reads.
+// dialog offers them: gif jpg jpeg png bmp tif tiff ico webp svg, without those whose Qt image plugin
+// is missing, svg only while a vector decoder is registered, and without .hdp, which no decoder
+// reads.
 QStringList readablePictureExtensions();
+
+// A vector picture drawn at its own size, or why it cannot be (Image null then: the reason follows
+// the load message).
+struct TVectorDecoded {
+  QImage Image;
+  QString Reason;
+};
+// Draws the bytes of a vector picture file (at most MaxVectorPictureRead of them: a larger file's
+// first bytes). Called on any thread, several at once.
+using TVectorPictureDecoder = std::function<TVectorDecoded(const QByteArray& bytes)>;
+// The bytes of a vector picture file that are read; past them the file is too large for any
+// decoder, which sees that it was cut.
+constexpr qint64 MaxVectorPictureRead = qint64(16) * 1024 * 1024 + 1;
+
+// Registers the decoder of vector pictures for the whole process (the model's useVectorPictures
+// does, at start-up); returns the one it replaces. An empty one takes it away.
+TVectorPictureDecoder setVectorPictureDecoder(TVectorPictureDecoder decoder);
+// Whether the file is one that decodePicture hands to the vector decoder (by its name and first
+// bytes, as decoding tells it).
+bool isVectorPicture(const QString& fileName);
+// The bytes of such a file (at most MaxVectorPictureRead); empty for any other file.
+QByteArray vectorPictureBytes(const QString& fileName);
 
 // Forgets every cached picture (tests and benchmarks use it to time real decoding).
 void clearDecodeCache();

@@ -4,6 +4,8 @@
 #include "platform/AtomicFile.h"
 #include "imaging/RenderImage.h"
 #include "platform/Errors.h"
+#include "model/VectorPictures.h"
+#include "vector/SvgRecord.h"
 #include "vector/Trace.h"
 #include "vector/TraceFidelity.h"
 
@@ -44,16 +46,67 @@ TArtOutcome traced(const QImage& crop, const QRectF& selection, TArtLook look) {
 
 }  // namespace
 
-// A picture that is not an SVG is traced: the pixels its selection touches, in its colours or as
-// its silhouette. Whole raises when the picture's file changed or went since it was loaded; that
-// is the drawable's reason then.
+namespace {
+
+// A white paint with the paint's alphas: solid, or the gradient's stops whitened (a gradient whose
+// stops share one alpha is one solid white).
+TVectorPaint whitened(const TVectorPaint& paint) {
+  TVectorPaint white = paint;
+  if (paint.Kind == TVectorPaint::TKind::Solid) {
+    white.Color = QColor(255, 255, 255, paint.Color.alpha());
+    return white;
+  }
+  bool oneAlpha = true;
+  for (TGradientStop& stop : white.Stops) {
+    oneAlpha = oneAlpha && stop.Color.alpha() == white.Stops.front().Color.alpha();
+    stop.Color = QColor(255, 255, 255, stop.Color.alpha());
+  }
+  if (oneAlpha && !white.Stops.empty())
+    return TVectorPaint{TVectorPaint::TKind::Solid, white.Stops.front().Color, {}, {}, 0, {}};
+  return white;
+}
+
+// The SVG's own shapes, in white with their alpha kept.
+TVectorArt silhouetteOf(TVectorArt art) {
+  for (TVectorShape& shape : art.Shapes)
+    shape.Paint = whitened(shape.Paint);
+  return art;
+}
+
+// The pixels the selection touches, traced in colour or as a silhouette.
+TArtOutcome tracedPart(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look) {
+  const TBitmap whole = picture.Whole();
+  const TCrop crop = cropOf(whole, zoomRect);
+  if (crop.Pixels.isEmpty() || crop.Selection.isEmpty())
+    return {{}, QStringLiteral("empty selection")};
+  return traced(whole.Image().copy(crop.Pixels), crop.Selection, look);
+}
+
+// An SVG picture's own shapes, the selection in its pixels. Its silhouette is those shapes in
+// white while its drawing has transparent pixels in the selection; a drawing opaque all over it
+// has no silhouette in its alpha, and is traced from its luminance as any picture.
+TArtOutcome svgPart(const QByteArray& svg, const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look) {
+  if (look == TArtLook::Silhouette && !picture.AnyTranslucentIn(zoomRect))
+    return tracedPart(picture, zoomRect, look);
+  const TSvgArt read = readSvgArt(svg);
+  if (!read.Problem.isEmpty())
+    return {{}, read.Problem};
+  const TRectF fractions = zoomRect;
+  const QRectF selection(QPointF(fractions.Left * read.Art.Width, fractions.Top * read.Art.Height),
+                         QPointF(fractions.Right * read.Art.Width, fractions.Bottom * read.Art.Height));
+  return {{look == TArtLook::Silhouette ? silhouetteOf(read.Art) : read.Art, selection}, {}};
+}
+
+}  // namespace
+
+// An SVG picture gives its own shapes; any other picture is traced: the pixels its selection
+// touches, in its colours or as its silhouette. Whole (and the SVG's bytes) raise when the
+// picture's file changed or went since it was loaded; that is the drawable's reason then.
 TArtOutcome pictureArtPart(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look) {
   try {
-    const TBitmap whole = picture.Whole();
-    const TCrop crop = cropOf(whole, zoomRect);
-    if (crop.Pixels.isEmpty() || crop.Selection.isEmpty())
-      return {{}, QStringLiteral("empty selection")};
-    return traced(whole.Image().copy(crop.Pixels), crop.Selection, look);
+    if (const QByteArray svg = svgBytesOf(picture); !svg.isEmpty())
+      return svgPart(svg, picture, zoomRect, look);
+    return tracedPart(picture, zoomRect, look);
   } catch (const Exception& e) {
     return {{}, e.Message()};
   }

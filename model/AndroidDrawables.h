@@ -45,9 +45,13 @@ struct TArtOutcome {
 // that a test can hand in its own.
 using TArtMaker = std::function<TArtOutcome(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look)>;
 
-// The program's maker: a picture is traced (vector/Trace), the pixels its selection touches, in
-// its colours or as its white silhouette; the selection is the part's selection, in those pixels.
-// A trace that cannot be made (no ink, too detailed) or a picture whose file changed is the reason.
+// The program's maker. An SVG picture gives its own shapes (vector/SvgRecord's readSvgArt), the
+// selection in the picture's pixels; as a silhouette they are recoloured white, their alpha kept,
+// when its drawing has transparent pixels in the selection, and otherwise it is traced from its
+// luminance as below. Any other picture is traced (vector/Trace), the pixels its selection touches,
+// in its colours or as its white silhouette; the selection is the part's selection, in those
+// pixels. An SVG that cannot be read, a trace that cannot be made (no ink, too detailed) or a
+// picture whose file changed is the reason.
 TArtOutcome pictureArtPart(const TKeptPicture& picture, const TRectF& zoomRect, TArtLook look);
 
 // What the drawables read of the groups: the 1:1 group's picture and selection, the adaptive

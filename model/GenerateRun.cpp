@@ -3,6 +3,7 @@
 #include "imaging/PngWriter.h"
 #include "imaging/RenderAhead.h"
 #include "model/SetupChoices.h"
+#include "model/VectorPictures.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileIdentity.h"
@@ -60,21 +61,55 @@ QList<TDrawableFile> drawablesOrRefusal(const TOutputPlan& plan, const QList<TRu
   return files;
 }
 
+// The SVG bytes of each picture, read once: empty for a picture that is no SVG.
+class TSvgSources {
+public:
+  const QByteArray& Of(const TKeptPicture& picture) {
+    auto known = std::find_if(FRead.begin(), FRead.end(), [&](const auto& r) { return r.first == picture; });
+    if (known == FRead.end()) {
+      FRead.append({picture, svgBytesOf(picture)});
+      known = std::prev(FRead.end());
+    }
+    return known->second;
+  }
+
+private:
+  QList<std::pair<TKeptPicture, QByteArray>> FRead;
+};
+
+// An output of an SVG picture is a source of its own, drawn from the vector at the output's size
+// when its turn comes; the renderer then copies it as it stands (no resampler reads it) and
+// finishes it with the output's look.
+void queueSvgImage(RenderAhead& ahead, const QByteArray& svg, const TKeptPicture& picture, const TRectF& zoom,
+                   const TPlannedOutput& o, const TRenderLook& look) {
+  const QRectF part = svgPartOf(picture, zoom);
+  const QSize size(o.Width, o.Height);
+  const int source = ahead.AddSource(
+      [svg, name = picture.FileName(), part, size] { return renderSvgOutput(svg, name, part, size); });
+  ahead.Add(source, o.Width, o.Height, TRectF{0, 0, 1, 1}, false, look);
+}
+
 // Queues the plan's images on the renderer, in plan order. Each picture is one source, decoded
 // when its first file is rendered: a picture that several groups keep (one file shown by several
-// frames, a group following another) is decoded once.
+// frames, a group following another) is decoded once. An SVG picture is drawn for each output.
 void queueImages(RenderAhead& ahead, const TOutputPlan& plan, const QList<TRunGroup>& groups) {
   QList<std::pair<TKeptPicture, int>> sources;
+  TSvgSources svgs;
   for (const TPlannedOutput& o : plan.Pngs) {
     const TKeptPicture& picture = sourceOf(o, groups);
+    const TRunGroup& group = groups.at(o.Group);
+    const TRectF& zoom = o.Dark ? group.DarkZoomRect : group.ZoomRect;
+    const TRenderLook look = renderLookOf(o, plan.Choices);
+    if (const QByteArray& svg = svgs.Of(picture); !svg.isEmpty()) {
+      queueSvgImage(ahead, svg, picture, zoom, o, look);
+      continue;
+    }
     auto known = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.first == picture; });
     if (known == sources.end()) {
       sources.append({picture, ahead.AddSource([picture] { return picture.Whole(); })});
       known = std::prev(sources.end());
     }
-    const TRunGroup& group = groups.at(o.Group);
-    ahead.Add(known->second, o.Width, o.Height, o.Dark ? group.DarkZoomRect : group.ZoomRect, plan.Choices.Smooth,
-              renderLookOf(o, plan.Choices));
+    ahead.Add(known->second, o.Width, o.Height, zoom, plan.Choices.Smooth, look);
   }
 }
 

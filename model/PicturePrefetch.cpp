@@ -2,12 +2,14 @@
 
 #include "catalogue/SizeInfo.h"
 #include "model/RatioGroup.h"
+#include "model/VectorPictures.h"
 #include "settings/Settings.h"
 
 #include <exception>
 
 std::unique_ptr<TKeptPrefetch> prefetchStoredPictures(TSettingsStore& settings, const QList<int>& groups,
                                                       QSize copyBound) {
+  useVectorPictures();  // the workers decode SVG pictures too
   QStringList names;
   try {
     for (const int g : groups) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/SizeInfo.h"
 #include "model/SelectionGeometry.h"
+#include "model/VectorPictures.h"
 #include "platform/Errors.h"
 #include "platform/NumberText.h"
 #include "settings/Settings.h"
@@ -75,6 +76,7 @@ TKeptPicture loadPicture(const QString& Filename, QSize copyBound) {
     throw EFileNotFoundException(QStringLiteral("File does not exist: ") + Filename);
   if (Filename.isEmpty())
     return {};
+  useVectorPictures();
   return TKeptPicture::Load(Filename, copyBound);
 }
 

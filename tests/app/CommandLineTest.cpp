@@ -1472,3 +1472,41 @@ TEST_F(CommandLineRun, ARoughTraceWarnsOnStandardError) {
     }
   }
 }
+
+// An SVG logo on the command line: the program's own run (its drawables from the SVG's shapes)
+// writes the current set's 29 PNG files and eight drawables, the logo's icons drawn from the vector;
+// an SVG the scan refuses is a picture that cannot be loaded, named with the reason, and nothing is
+// written.
+TEST_F(CommandLineRun, AnSvgLogoMakesTheCurrentSetAndARefusedOneStopsTheRun) {
+  const QByteArray logo = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 48 48'>"
+                          "<circle cx='24' cy='24' r='18' fill='#2a70d0'/><rect x='20' y='10' width='8' "
+                          "height='28' fill='#ffffff' fill-opacity='0.7'/></svg>";
+  const QString svg = FDir.filePath("logo.svg");
+  writeFileBytes(svg, logo);
+  writePicture(FDir.filePath("light.png"), qRgb(250, 0, 0));
+  writePicture(FDir.filePath("dark.png"), qRgb(0, 0, 250));
+  WriteSettings(OutPath("MyApp.png"), "file_set=current\n", {}, svg);
+  AddImages("launch_screen=" + FDir.filePath("light.png").toUtf8() + "\nlaunch_screen_dark=" +
+            FDir.filePath("dark.png").toUtf8() + "\n");
+  const RunResult run = Generate();
+  ASSERT_EQ(run.status, ExitCompleted) << run.err.toStdString();
+  EXPECT_EQ(Pngs().size(), 29);
+  EXPECT_EQ(QDir(Out).entryList({"*.xml"}, QDir::Files).size(), 8);
+  // The 36 px launcher icon: the disc's edge is drawn at 36 px, so the picture's corner stays clear.
+  const QImage icon(OutPath("MyApp36x36.png"));
+  ASSERT_EQ(icon.size(), QSize(36, 36));
+  EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+  EXPECT_EQ(icon.pixel(10, 18), qRgb(0x2a, 0x70, 0xd0));
+  const QByteArray foreground = readFileBytes(OutPath("MyAppAdaptiveForeground.xml"));
+  EXPECT_EQ(foreground.count("<path "), 2) << foreground.toStdString();
+
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  writeFileBytes(svg, "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x 'y'>]>" + logo);
+  const RunResult refused = Generate();
+  EXPECT_EQ(refused.status, ExitSetupInvalid);
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("Loading bitmap failed (%1). ").arg(svg)) &&
+              refused.err.contains("DOCTYPE"))
+      << refused.err.toStdString();
+  EXPECT_TRUE(QDir(Out).isEmpty());
+}

@@ -397,16 +397,16 @@ TEST_F(FrameEditingTest, DroppingAPictureFileChoosesItAndAnythingElseIsRefused) 
   };
 
   const QString DropOneMessage =
-      QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP) on a frame to use it");
+      QStringLiteral("Drop one picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG) on a frame to use it");
   struct Refused {
     const char* what;
     std::function<void(QMimeData&)> fill;
     QString error;
   } refused[] = {
       {"a text file", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(text)}); },
-       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + text},
+       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG): ") + text},
       {"an HD Photo file", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(hdPhoto)}); },
-       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO or WebP): ") + hdPhoto},
+       QStringLiteral("Not a picture file (GIF, JPEG, PNG, BMP, TIFF, ICO, WebP or SVG): ") + hdPhoto},
       {"two pictures", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(png)}); },
        DropOneMessage},
       {"plain text", [&](QMimeData& m) { m.setText(png); },
@@ -438,6 +438,21 @@ TEST_F(FrameEditingTest, DroppingAPictureFileChoosesItAndAnythingElseIsRefused) 
   EXPECT_EQ(readSetting(QStringLiteral("images"), square->SizeStr()), png);
   EXPECT_EQ(other->ceFilename->findText(png), 0) << "in every frame's history";
   EXPECT_EQ(Form->UndoStack()->count(), 1);
+
+  // An SVG picture is dropped as any picture, drawn at its own size.
+  const QString svg = FDir.filePath(QStringLiteral("dropped.svg"));
+  {
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='90' height='60'><rect width='90' height='60'/></svg>");
+  }
+  QMimeData svgData;
+  svgData.setUrls({QUrl::fromLocalFile(svg)});
+  drop(&svgData);
+  EXPECT_TRUE(FDialogs.Errors.isEmpty()) << FDialogs.Errors.join(u'\n').toStdString();
+  EXPECT_EQ(square->Filename(), svg);
+  EXPECT_EQ(square->Picture().Width(), 90);
+  EXPECT_EQ(square->Picture().Height(), 60);
 }
 
 // What a frame shows is what the check and the run use: an icon file dropped is taken with one

@@ -548,7 +548,7 @@ TEST_F(MainWindowTest, FramesThatCannotBeRestoredAreReportedAndStillCreated) {
       {0, missing, QStringLiteral("File does not exist: ") + missing},
       {3, broken,
        QStringLiteral("Loading bitmap failed (%1). The file is not a picture of a format that can be read (PNG, JPEG, "
-                      "GIF, BMP, TIFF, ICO or WebP).")
+                      "GIF, BMP, TIFF, ICO, WebP or SVG).")
            .arg(broken)},
       {6, stored6, QStringLiteral("'x' is not a valid floating point value")},
   };

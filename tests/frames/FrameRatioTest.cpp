@@ -41,7 +41,7 @@ static std::ostream& operator<<(std::ostream& os, const QString& s) { return os 
 namespace {
 
 const QString NotAPictureReason = QStringLiteral(
-    "The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO or WebP).");
+    "The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO, WebP or SVG).");
 
 class RatioFrameTest : public ::testing::Test {
 protected:
@@ -160,11 +160,11 @@ TEST_F(RatioFrameTest, ControlsOfTheLayout) {
   EXPECT_EQ(f->imPreview->height(), 122);
   // Every format this build reads, and nothing it refuses (no HD Photo: no decoder reads it).
   EXPECT_EQ(TRatioFrame::OpenDialogFilter().toStdString(),
-            "All (*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.ico;*.webp)|*.gif;*.jpg;*.jpeg;*.png;"
-            "*.bmp;*.tif;*.tiff;*.ico;*.webp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|"
+            "All (*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.ico;*.webp;*.svg)|*.gif;*.jpg;*.jpeg;*.png;"
+            "*.bmp;*.tif;*.tiff;*.ico;*.webp;*.svg|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|"
             "JPEG Image File (*.jpeg)|*.jpeg|Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|"
             "*.bmp|TIFF Images (*.tif)|*.tif|TIFF Images (*.tiff)|*.tiff|Icons (*.ico)|*.ico|"
-            "WebP Images (*.webp)|*.webp");
+            "WebP Images (*.webp)|*.webp|Scalable Vector Graphics (*.svg)|*.svg");
   EXPECT_EQ(f->OpenDialog1.Filter, TRatioFrame::OpenDialogFilter());
   EXPECT_EQ(f->OpenDialog1.FilterIndex, 1);
   EXPECT_TRUE(f->OpenDialog1.FileMustExist);

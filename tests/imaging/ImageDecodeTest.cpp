@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <tuple>
 
 namespace {
 
@@ -109,15 +112,16 @@ TEST(ImageDecode, BadInputFailsWithTheLoadMessageAndItsReason) {
 
   const QString cutShort = QStringLiteral("The file ends before the picture does.");
   const QString notAPicture = QStringLiteral(
-      "The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO or WebP).");
+      "The file is not a picture of a format that can be read (PNG, JPEG, GIF, BMP, TIFF, ICO, WebP or SVG).");
   const QString otherName =
-      QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp or .hdp.");
+      QStringLiteral("Its name does not end in .bmp, .jpg, .jpeg, .png, .gif, .tif, .tiff, .ico, .webp, .hdp or .svg.");
   const struct {
     const char* name;
     QByteArray bytes;
     QString reason;
   } cases[] = {
       {"empty.png", QByteArray(), QStringLiteral("The file is empty.")},
+      {"empty.svg", QByteArray(), QStringLiteral("The file is empty.")},
       {"truncated.png", png.left(png.size() / 2), cutShort},
       {"truncated.jpg", jpg.left(jpg.size() / 3), cutShort},
       {"corrupt.png", corrupt, QStringLiteral("Its PNG data cannot be decoded.")},
@@ -221,4 +225,46 @@ TEST(ImageDecode, TheCacheKeepsOnlyPicturesSomeoneHolds) {
   decodePicture(paths[2]);  // the dropped one goes
   EXPECT_EQ(decodeCacheSize(), 2);
   EXPECT_EQ(decodePicture(paths[0]).constBits(), held.constBits());
+}
+
+// A vector picture goes to the registered decoder: a file named .svg, or XML markup under another
+// accepted name; its raster is the picture, its reason follows the load message. Without a decoder
+// such a file fails, saying so, and SVG is not among the readable extensions.
+TEST(ImageDecode, VectorPicturesGoToTheRegisteredDecoder) {
+  QTemporaryDir dir;
+  QList<QByteArray> seen;
+  const TVectorPictureDecoder fake = [&seen](const QByteArray& bytes) -> TVectorDecoded {
+    seen << bytes;
+    if (bytes.contains("refuse"))
+      return {{}, QStringLiteral("The picture is refused.")};
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 20, 30, 255));
+    return {image, {}};
+  };
+  const TVectorPictureDecoder previous = setVectorPictureDecoder(fake);
+  const auto restore = qScopeGuard([&previous] { setVectorPictureDecoder(previous); });
+  const QByteArray svg = "\xEF\xBB\xBF \n<svg xmlns='http://www.w3.org/2000/svg'/>";
+  const QByteArray png = readAll(testDataDir() + "/formats/sample.png");
+  for (const auto& [name, bytes, vector] : {std::tuple{"logo.svg", svg, true}, std::tuple{"logo.PNG", svg, true},
+                                            std::tuple{"binary.svg", QByteArray("\x01\x02garbage"), true},
+                                            std::tuple{"raster.svg", png, false}}) {
+    SCOPED_TRACE(name);
+    const QString path = writeFile(dir, name, bytes);
+    EXPECT_EQ(isVectorPicture(path), vector);
+    EXPECT_EQ(vectorPictureBytes(path), vector ? bytes : QByteArray());
+    TBitmap bitmap;
+    ASSERT_NO_THROW(bitmap.LoadFromFile(path));
+    EXPECT_EQ(bitmap.Width(), vector ? 7 : 23) << "a PNG named .svg is a PNG";
+    if (vector) {
+      EXPECT_EQ(seen.takeLast(), bytes);
+      EXPECT_EQ(bitmap.Image().format(), QImage::Format_ARGB32_Premultiplied);
+    }
+  }
+  EXPECT_TRUE(readablePictureExtensions().contains(QStringLiteral("svg")));
+  expectLoadFails(writeFile(dir, "refused.svg", "<svg>refuse</svg>"), QStringLiteral("The picture is refused."));
+
+  setVectorPictureDecoder({});
+  EXPECT_FALSE(readablePictureExtensions().contains(QStringLiteral("svg")));
+  expectLoadFails(writeFile(dir, "alone.svg", "<svg/>"),
+                  QStringLiteral("SVG pictures cannot be read: no decoder for them is installed."));
 }
