@@ -1,5 +1,6 @@
 #include "model/GroupWarnings.h"
 
+#include "imaging/ImageDecode.h"
 #include "model/RatioGroup.h"
 
 #include <cmath>
@@ -67,9 +68,12 @@ QString enlargedWarningOf(const TRatioGroup& source, const QList<QSize>& outputs
   const TRectF zoom = source.ZoomRect();
   const double w = (double(zoom.Right) - zoom.Left) * source.Picture.Width();
   const double h = (double(zoom.Bottom) - zoom.Top) * source.Picture.Height();
-  if (std::isfinite(w) && std::isfinite(h) && w * h < double(largest.width()) * largest.height())
-    return enlargedWarning(qRound(w), qRound(h), largest.width(), largest.height());
-  return {};
+  if (!(std::isfinite(w) && std::isfinite(h) && w * h < double(largest.width()) * largest.height()))
+    return {};
+  // An SVG picture's files are drawn from its shapes at their own size: nothing is enlarged.
+  if (isVectorPicture(source.Picture.FileName()))
+    return {};
+  return enlargedWarning(qRound(w), qRound(h), largest.width(), largest.height());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "imaging/RenderImage.h"
 #include "model/AndroidDrawables.h"
 #include "model/GenerateRun.h"
+#include "model/GroupWarnings.h"
 #include "model/RatioGroup.h"
 #include "model/Validation.h"
 #include "model/VectorPictures.h"
@@ -112,6 +113,8 @@ TEST(SvgPicture, LoadsAtItsSizeRuleSizeAndPassesTheCheck) {
     const TGroupCheck check = groupCheckOf(group, false);
     EXPECT_TRUE(check.HasPicture);
     EXPECT_EQ(check.PictureFault, QString());
+    // Its files are drawn at their own size from the shapes: a small picture enlarges nothing.
+    EXPECT_EQ(groupWarnings(group, {QSize(2048, 2048)}, false, false).Enlarged, QString());
   }
   EXPECT_TRUE(readablePictureExtensions().contains(QStringLiteral("svg")));
 }
