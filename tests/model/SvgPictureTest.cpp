@@ -11,11 +11,13 @@
 #include "model/Validation.h"
 #include "model/VectorPictures.h"
 #include "platform/Errors.h"
+#include "support/Aapt.h"
 #include "support/PngRead.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SquareArt.h"
 #include "support/TestFiles.h"
 #include "vector/DrawableRender.h"
+#include "vector/PathData.h"
 #include "vector/SvgRaster.h"
 #include "vector/SvgRecord.h"
 #include "vector/SvgScan.h"
@@ -23,6 +25,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPainter>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -274,4 +279,54 @@ TEST(SvgPicture, TheForegroundDrawableDrawsAsLibrsvgDrawsTheSvg) {
   const double difference = meanDifference(drawn.Image, rsvgRendering(Logo, QSize(216, 216)));
   EXPECT_LT(difference, 1.0);
   std::cout << "foreground against rsvg-convert: " << difference << '\n';
+}
+
+// Every drawable of a run, from an SVG logo (its own shapes, gradients and strokes) and from a
+// traced picture, is one Android accepts: each compiles alone with aapt in its folder at its
+// folder's API level, and each path's data keeps Android's rules.
+TEST(SvgPicture, EveryDrawableOfARunCompilesAloneAndKeepsThePathDataRules) {
+  ASSERT_TRUE(QFileInfo(AaptProgram).isExecutable()) << "aapt is missing: scripts/install-deps.sh installs it";
+  QTemporaryDir dir;
+  QImage traced(120, 120, QImage::Format_ARGB32);
+  traced.fill(Qt::transparent);
+  {
+    QPainter painter(&traced);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(220, 30, 40));
+    painter.drawEllipse(QRectF(10, 10, 100, 100));
+    painter.setBrush(QColor(20, 60, 200));
+    painter.drawRect(QRectF(40, 40, 40, 40));
+  }
+  const QString png = dir.filePath("logo.png");
+  ASSERT_TRUE(traced.save(png));
+  TRunChoices c;
+  c.FileSet = TFileSet::Current;
+  c.Folder = QDir::toNativeSeparators(dir.path());
+  c.Stem = QStringLiteral("App");
+  const TOutputPlan plan = planOutputs(c);
+  ASSERT_EQ(plan.Drawables.size(), 8);
+  for (const QString& logo : {written(dir, "logo.svg", Logo), png}) {
+    SCOPED_TRACE(logo.toStdString());
+    TDrawablePictures pictures;
+    pictures.Logo = loaded(logo);
+    pictures.LogoZoom = TRectF{0, 0, 1, 1};
+    for (const TDrawableFile& file : makeDrawables(plan, pictures, pictureArtPart)) {
+      SCOPED_TRACE(file.Planned.FileName.toStdString());
+      ASSERT_EQ(file.Error, QString());
+      const TAaptRun run =
+          compileDrawableAlone(file.Xml, drawableFolder(file.Planned.Kind), drawableFolderApi(file.Planned.Kind));
+      EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+      int paths = 0;
+      for (QXmlStreamReader xml(file.Xml); !xml.atEnd();) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+          continue;
+        const QString data = xml.attributes().value(QStringLiteral("android:pathData")).toString();
+        if (data.isEmpty())
+          continue;
+        ++paths;
+        EXPECT_EQ(pathDataProblem(data), QString()) << data.toStdString();
+      }
+      EXPECT_GT(paths, 0);
+    }
+  }
 }
