@@ -1,9 +1,10 @@
 // The picture decoders: any bytes, saved as a picture file, are checked by the structure walks of
-// every kind and decoded by decodePicture (the content picks PNG, JPEG, GIF, BMP, TIFF, ICO or
-// WebP). A decode either fails with the load message or gives a picture within the decode limits;
-// nothing crashes, reads out of bounds or runs for long.
+// every kind and decoded by decodePicture (the content picks PNG, JPEG, GIF, BMP, TIFF, ICO, WebP
+// or, through the decoder the model registers, SVG). A decode either fails with the load message
+// or gives a picture within the decode limits; nothing crashes, reads out of bounds or runs for long.
 #include "imaging/ImageDecode.h"
 #include "imaging/PictureCheck.h"
+#include "model/VectorPictures.h"
 #include "platform/Errors.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ const QString& inputFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // SVG pictures are decoded as the program decodes them: through the decoder the model registers.
+  useVectorPictures();
   const QByteArrayView bytes(data, qsizetype(size));
   for (TPictureKind kind : {TPictureKind::Png, TPictureKind::Jpeg, TPictureKind::Gif, TPictureKind::Bmp,
                             TPictureKind::Tiff, TPictureKind::Ico, TPictureKind::WebP})
