@@ -29,6 +29,7 @@ struct TKeptPicture::Data {
   QSize bound;
   QSize size;
   QSize sizeInFile;
+  bool vector = false;  // decoded by the vector decoder (an SVG file)
   TBitmap preview;
   TBitmap whole;  // for a picture that fits its bound, one in memory, or one within the budget
   qint64 budgeted = 0;  // its bytes counted in g_wholeBytes
@@ -92,6 +93,7 @@ DataPtr loadData(const QString& fileName, QSize bound) {
   data->fileName = fileName;
   data->path = QFileInfo(fileName).absoluteFilePath();
   data->stamp = stamp;
+  data->vector = isVectorPicture(fileName);
   return data;
 }
 
@@ -189,6 +191,8 @@ int TKeptPicture::Width() const { return FData ? FData->size.width() : 0; }
 int TKeptPicture::Height() const { return FData ? FData->size.height() : 0; }
 
 QSize TKeptPicture::SizeInFile() const { return FData ? FData->sizeInFile : QSize(0, 0); }
+
+bool TKeptPicture::IsVector() const { return FData && FData->vector; }
 
 const TBitmap& TKeptPicture::Preview() const {
   static const TBitmap none;

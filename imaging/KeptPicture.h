@@ -42,6 +42,8 @@ public:
   // over MaxPictureSide), the same otherwise; 0 x 0 without a picture.
   QSize SizeInFile() const;
   bool Reduced() const { return SizeInFile() != QSize(Width(), Height()); }
+  // Whether the file was an SVG picture, drawn by the vector decoder (told once, when it was loaded).
+  bool IsVector() const;
   // The reduced copy the frame shows (empty without a picture).
   const TBitmap& Preview() const;
   // Whether a pixel of the picture that the region (fractions of the picture) touches is not

@@ -1,6 +1,5 @@
 #include "model/GroupWarnings.h"
 
-#include "imaging/ImageDecode.h"
 #include "model/RatioGroup.h"
 
 #include <cmath>
@@ -71,7 +70,7 @@ QString enlargedWarningOf(const TRatioGroup& source, const QList<QSize>& outputs
   if (!(std::isfinite(w) && std::isfinite(h) && w * h < double(largest.width()) * largest.height()))
     return {};
   // An SVG picture's files are drawn from its shapes at their own size: nothing is enlarged.
-  if (isVectorPicture(source.Picture.FileName()))
+  if (source.Picture.IsVector())
     return {};
   return enlargedWarning(qRound(w), qRound(h), largest.width(), largest.height());
 }

@@ -40,7 +40,7 @@ void useVectorPictures() {
 
 QByteArray svgBytesOf(const TKeptPicture& picture) {
   const QString fileName = picture.FileName();
-  if (fileName.isEmpty() || picture.IsEmpty())
+  if (fileName.isEmpty() || !picture.IsVector())
     return {};
   const QByteArray bytes = vectorPictureBytes(fileName);
   // Checked after the read: bytes read from a file that then proves to be the one loaded are its.
